@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Schema.h"
@@ -903,12 +904,17 @@ int DenseQuarterColumns(int elements)
     return std::max(1, static_cast<int>(std::lround(std::sqrt(quarters * kDenseBand / kDenseQuarterW))));
 }
 
-// The results of a calculation and the classes of the elements, made up from the ids so that
-// the town looks the same on every run: the heat-use systems of the houses with their
-// supply coefficients, the inlets and return heads, the losses and closures of the pipes, the
-// regulators and pump stations in the calculation, the owners, purposes, laying codes and
-// balance statuses with the colours of their directories, so that every view mode colours it.
-void AddCalcResults(TStorage& db, int model)
+// The kind of a house (the "Nazn" directory) by its id, as a town's houses mix: three in four
+// dwellings, one in ten a school, one in ten offices, one in twenty a hospital.
+const QString kBuildingKind = QStringLiteral(
+    "CASE (Id * 7) % 20 WHEN 0 THEN 3 WHEN 1 THEN 2 WHEN 2 THEN 2 WHEN 3 THEN 4 WHEN 4 THEN 4 ELSE 1 END");
+
+// The classes of the elements and what the calculation reads beside its inputs: the heat-use
+// systems of the houses and CTPs, the owners, purposes, laying codes and balance statuses with
+// the colours of their directories, the sections' loss factors, and the regulators and pump
+// stations marked as taking part in the calculation (a mark of the source data that no run
+// computes).
+void AddCalcClasses(TStorage& db, int model)
 {
     const QString directory = QStringLiteral("INSERT INTO directories (Kind, Id, Cap, Color) VALUES (?, ?, ?, ?) "
                                              "ON CONFLICT(Kind, Id) DO UPDATE SET Color = excluded.Color");
@@ -942,6 +948,32 @@ void AddCalcResults(TStorage& db, int model)
     db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption) SELECT Id, 2, 'ГВС' "
                            "FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
         ctps);
+    db.Exec(QStringLiteral("INSERT INTO calc_results (IdElem, InCalc, Role) SELECT Id, 1, "
+                           "CASE WHEN Tip = ? THEN 1 + Id % 2 ELSE 0 END FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip IN (?, ?)"),
+        {SchemTip::PNS, model, SchemTip::PNS, SchemTip::Regul});
+    // Every seventh section has aged insulation: its losses above the norm.
+    db.Exec(QStringLiteral("INSERT INTO section_loss_koef (IdSection, KoefP, KoefO) SELECT Id, 1.2, 1.15 "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 7 = 0"),
+        {model, SchemTip::Pipe});
+    db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
+                           "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN %1 ELSE 0 END, "
+                           "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "
+                           "CASE WHEN Tip = ? THEN Id % 6 ELSE 0 END, CASE WHEN Tip = ? THEN 1 + Id % 3 ELSE 0 END "
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?, ?, ?)")
+                .arg(kBuildingKind),
+        {SchemTip::Potreb, SchemTip::Pipe, SchemTip::Pipe, SchemTip::CTP, model, SchemTip::Potreb, SchemTip::Pipe,
+            SchemTip::Kanal, SchemTip::CTP});
+}
+
+// Results of a calculation made up from the ids, for the generated towns, which no run
+// calculates (a run of a large town takes long, and the benches read the view modes of any
+// size): the supply coefficients of the heat-use systems, the inlets and return heads, the
+// losses and closures of the pipes, so that every view mode colours the town the same way on
+// every run.
+void SeedCalcFigures(TStorage& db, int model)
+{
+    const QVariantList houses = {model, SchemTip::Potreb};
     // Heating from 0.6 to 1.59 of what is needed, hot water from 0.7 to 1.49; a few houses cut off.
     db.Exec(QStringLiteral("INSERT INTO calc_koef (IdElem, SysType, Koef, Teplo) "
                            "SELECT Id, 1, k, k * 0.98 + 0.01 FROM (SELECT Id, CASE WHEN Id % 53 = 0 THEN 0 "
@@ -968,21 +1000,6 @@ void AddCalcResults(TStorage& db, int model)
                            "FROM scheme_rows r JOIN section_params p ON p.IdSection = r.Id "
                            "WHERE r.IdObject = ? AND r.Tip = ?"),
         {model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("INSERT INTO calc_results (IdElem, InCalc, Role) SELECT Id, 1, "
-                           "CASE WHEN Tip = ? THEN 1 + Id % 2 ELSE 0 END FROM scheme_rows "
-                           "WHERE IdObject = ? AND Tip IN (?, ?)"),
-        {SchemTip::PNS, model, SchemTip::PNS, SchemTip::Regul});
-    // Every seventh section has aged insulation: its losses above the norm.
-    db.Exec(QStringLiteral("INSERT INTO section_loss_koef (IdSection, KoefP, KoefO) SELECT Id, 1.2, 1.15 "
-                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND Id % 7 = 0"),
-        {model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("INSERT INTO element_classes (IdElem, Prin, Nazn, UTip, Tip, Balance) "
-                           "SELECT Id, 1 + Id % 3, CASE WHEN Tip = ? THEN 1 + Id % 4 ELSE 0 END, "
-                           "CASE WHEN Tip = ? AND Id % 4 = 0 THEN (Id * 3) % 6 ELSE 0 END, "
-                           "CASE WHEN Tip = ? THEN Id % 6 ELSE 0 END, CASE WHEN Tip = ? THEN 1 + Id % 3 ELSE 0 END "
-                           "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?, ?, ?)"),
-        {SchemTip::Potreb, SchemTip::Pipe, SchemTip::Pipe, SchemTip::CTP, model, SchemTip::Potreb, SchemTip::Pipe,
-            SchemTip::Kanal, SchemTip::CTP});
 }
 
 // The regime of every boiler house and CTP on the heat network and of every pumping station
@@ -1097,13 +1114,19 @@ void AddBoilerHousePassports(TStorage& db, int model)
                                "'01.08.2022', ? FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
             {QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Marka), k.Tip, QString::fromUtf8(k.StanNum),
                 QString::fromUtf8(k.StanNum), QString::fromUtf8(k.Made), k.Output, model, SchemTip::Kotel});
-    db.Exec(QStringLiteral("UPDATE istok_networks SET RashodP = 300 WHERE IdNetwork = ? AND IdIstok IN "
+    db.Exec(QStringLiteral("UPDATE istok_networks SET RashodP = 350 WHERE IdNetwork = ? AND IdIstok IN "
                            "(SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip = ?)"),
         {kHeat, model, SchemTip::Kotel});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, "
                            "Marki) SELECT Id, ?, 2, 200, 60, 0.0005, 0, 'СЭ-500-70' FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip = ?"),
         {kHeat, model, SchemTip::Kotel});
+    // The pumping stations' two pumps in parallel keep the head of their regime (60 m over the
+    // ground) at the district's cold-water flow.
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, "
+                           "Marki) SELECT Id, ?, 2, 50, 65, 0.002, 0, 'Д-200-36' FROM scheme_rows "
+                           "WHERE IdObject = ? AND Tip = ?"),
+        {kColdWater, model, SchemTip::PNS});
 }
 
 // Every house of the town at its address: the street and house parts it carries become an
@@ -1192,10 +1215,11 @@ void AddBuildingsAndTenants(TStorage& db, int model)
 {
     const QVariantList houses = {model, SchemTip::Potreb};
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr, Prin, Nazn, Kadastr, Area, God, KolChel, Obem, "
-                           "Dogovor, DateVkl) SELECT IdAddress, 1 + Id % 3, 1 + Id % 4, 0, CAST(800 + (Id * 37) % 4000 "
+                           "Dogovor, DateVkl) SELECT IdAddress, 1 + Id % 3, %1, 0, CAST(800 + (Id * 37) % 4000 "
                            "AS TEXT), CAST(1955 + Id % 65 AS TEXT), CAST(20 + Id % 180 AS TEXT), "
                            "CAST(3000 + (Id * 53) % 12000 AS TEXT), 'Д-' || Id, '01.09.' || (1990 + Id % 30) "
-                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 AND Id % 2 = 0"),
+                           "FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdAddress > 0 AND Id % 2 = 0")
+                .arg(kBuildingKind),
         houses);
     const char* firms[] = {"ООО \"Аптека\"", "ИП Соколов"};
     for (int i = 0; i < 2; ++i)
@@ -1318,15 +1342,18 @@ void SizeHeatMains(TStorage& db, int model)
 }
 
 // The source data the calculation reads, made up from the ids and places so that the town is
-// the same on every run: ground levels rising gently to the east, buildings' heights, the loads
+// the same on every run: ground levels falling gently to the east, towards the treatment plants
+// at the districts' east ends, buildings' heights, the loads
 // and temperatures of the heat-use systems, the pipes' roughness, the sources' schedules and
 // heads, the depths of the wastewater wells falling to the treatment plants.
 void AddCalcInputs(TStorage& db, int model, bool plantFaults)
 {
-    db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(100 + Xo * 0.002 + Yo * 0.0005, 2) "
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = round(112 - Xo * 0.002 + Yo * 0.0005, 2) "
                            "WHERE IdObject = ? AND Tip <> ?"),
         {model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("UPDATE scheme_rows SET Visota = 9 + (Id % 5) * 6 WHERE IdObject = ? AND Tip = ?"),
+    // Houses of 3 to 11 floors of 3 m.
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Visota = 9 + (Id % 5) * 6, Etazh = 3 + (Id % 5) * 2 "
+                           "WHERE IdObject = ? AND Tip = ?"),
         {model, SchemTip::Potreb});
     const QString ofModel = QStringLiteral(" AND IdPotr IN (SELECT Id FROM scheme_rows WHERE IdObject = ?)");
     // Heating 40 to 99 Mcal/h at 18 °C, half the houses on an elevator that needs 8 m, the
@@ -1339,11 +1366,11 @@ void AddCalcInputs(TStorage& db, int model, bool plantFaults)
                            "WHERE SysType = 2") +
             ofModel,
         {model});
-    // Every seventh house also draws hot water openly from the heating network (15 to 34 Mcal/h at
+    // Every seventh house also draws hot water openly from the heating network (30 to 69 Mcal/h at
     // 60 °C) with a circulation line that takes a quarter of the flow back.
     db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, Nagr, NagrGVS, Temper, TempGVS, "
-                           "TempObr, UseCirkLine, DolRashodCirk) SELECT Id, 5, 'ГВС открытая', 15 + (Id * 11) % 20, "
-                           "15 + (Id * 11) % 20, 60, 60, 30, 1, 0.25 FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
+                           "TempObr, UseCirkLine, DolRashodCirk) SELECT Id, 5, 'ГВС открытая', 30 + (Id * 11) % 40, "
+                           "30 + (Id * 11) % 40, 60, 60, 30, 1, 0.25 FROM scheme_rows WHERE IdObject = ? AND Tip = ? "
                            "AND Id % 7 = 1 AND Id NOT IN (SELECT IdPotr FROM potr_systems WHERE SysType = 5)"),
         {model, SchemTip::Potreb});
     db.Exec(QStringLiteral("UPDATE section_params SET SherP = ?, SherO = ? WHERE IdSection IN "
@@ -1359,11 +1386,14 @@ void AddCalcInputs(TStorage& db, int model, bool plantFaults)
         "ON CONFLICT(IdIstok, IdNetwork) DO UPDATE SET Tnvoz = excluded.Tnvoz, Tvvoz = excluded.Tvvoz, "
         "Tvod_p = excluded.Tvod_p, Tvod_o = excluded.Tvod_o, Tvod_vhod = excluded.Tvod_vhod, "
         "NaporP = excluded.NaporP, NaporO = excluded.NaporO");
+    // The return line's head keeps the tallest house (33 m) filled with a reserve wherever the
+    // ground lies, so that no input needs a back-pressure washer; 45 m between the lines.
     for (int network : {kHeat, kHotWater})
-        db.Exec(regime, {network, 65, 20, model, SchemTip::Kotel});
+        db.Exec(regime, {network, 90, 45, model, SchemTip::Kotel});
     db.Exec(regime, {kColdWater, kWaterHead, 0, model, SchemTip::PNS});
-    // The wells' inverts fall 4 mm a metre to the east, under a ground that rises 2.
-    db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, Glubina) SELECT Id, round(2 + (Xo - 400) * 0.006, 3) "
+    // The wells' inverts fall 2.6 mm a metre to the east, under a ground that falls 2: gravity
+    // flow from 2.5 m deep at the west end to some 6 m at the plant.
+    db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, Glubina) SELECT Id, round(2.5 + (Xo - 400) * 0.0006, 3) "
                            "FROM scheme_rows WHERE IdObject = ? AND Tip IN (?, ?) "
                            "ON CONFLICT(IdElem) DO UPDATE SET Glubina = excluded.Glubina"),
         {model, kTipDrainWell, SchemTip::DrainClear});
@@ -1640,8 +1670,17 @@ void AddChamberPassports(TStorage& db, int model)
                 "scheme_rows r WHERE r.IdObject = ? AND r.Tip = ? AND (abs(r.Nusel) = t.IdTKam OR abs(r.Kusel) = "
                 "t.IdTKam))"),
         {model, SchemTip::Pipe, model, model, SchemTip::Pipe});
-    db.Exec(QStringLiteral("UPDATE valve_params SET DiamP = 200, DiamO = 200, MarkaP = 1, MarkaO = 1, PrisoedP = 1, "
-                           "PrisoedO = 1 WHERE DiamP = 0"));
+    // A valve as wide as the pipe it stands on (the nominal size of the widest pipe at it).
+    db.Exec(
+        QStringLiteral("UPDATE valve_params SET DiamP = COALESCE((SELECT max(s.DiamU_P) FROM scheme_rows p JOIN "
+                       "section_params s ON s.IdSection = p.Id WHERE p.Tip = 2 AND (abs(p.Nusel) = "
+                       "valve_params.IdValve OR abs(p.Kusel) = valve_params.IdValve)), 200), MarkaP = 1, MarkaO = 1, "
+                       "PrisoedP = 1, PrisoedO = 1 WHERE DiamP = 0"));
+    db.Exec(QStringLiteral("UPDATE valve_params SET DiamO = DiamP WHERE DiamO = 0"));
+    db.Exec(QStringLiteral("UPDATE tk_fittings SET DiamP = COALESCE((SELECT s.DiamU_P FROM section_params s WHERE "
+                           "s.IdSection = tk_fittings.IdUch AND s.DiamU_P > 0), DiamP), DiamO = COALESCE((SELECT "
+                           "s.DiamU_O FROM section_params s WHERE s.IdSection = tk_fittings.IdUch AND s.DiamU_O > 0), "
+                           "DiamO)"));
 }
 
 void AddPipePassports(TStorage& db, int model)
@@ -1659,6 +1698,9 @@ void AddPipePassports(TStorage& db, int model)
         {1, kMainSizes[0][0], kMainSizes[0][1], kMainSizes[0][2], (kMainSizes[0][2] - kMainSizes[0][0]) / 2, 1,
             kMainSizes[0][0]});
     db.Exec(QStringLiteral("UPDATE pipe_diameters SET DiamIsol = DiamN + 100 WHERE DiamIsol = 0"));
+    // The roughness of every size, those added here among them.
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO directory_values (Kind, Id, Field, Value) SELECT 'PipeDiams', Id, "
+                           "'Sher', CASE IdMater WHEN 1 THEN '0.5' ELSE '0.01' END FROM pipe_diameters"));
     db.Exec(QStringLiteral(
                 "INSERT OR IGNORE INTO section_passport (IdSection, IdDiamTab, IdDiamP, IdDiamO, P_TipIzol, O_TipIzol, "
                 "P_TolIzol, O_TolIzol, Prokladka, Glubina, Rasstoyanie, SoprP, SoprO) SELECT r.Id, 1, "
@@ -1940,10 +1982,21 @@ void AddDemoBuildingsInAllViews(TStorage& db, int model)
 
 } // namespace
 
+namespace {
+int BuildTownModel(
+    TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density, bool seeded);
+} // namespace
+
+// The heating parameters of the demo's runs: the launch's text with its default settings at the
+// design outdoor temperature.
+const QString kDemoRunText =
+    QStringLiteral("Temp=-25, Ras_Tochnost=0.001, Ras_TeploTochnost=5, Dol_Poter=20, TeploPoteriType=0, TeploKoefID=0, "
+                   "MaxNapor=25, MinSoplo=3, MinShaiba=3, TempGVS_obr=30, TempHVZ=5, TempHVL=15, IsNewElevMethod=1");
+
 void CreateDemoData(TStorage& db)
 {
     CreateDemoAccounts(db);
-    const int base = GenerateTown(db, 8000, QStringLiteral("Демоград"), true);
+    const int base = BuildTownModel(db, 8000, QStringLiteral("Демоград"), true, TTownDensity::Sparse, false);
     InTransaction(db, [&] {
         AddPassportDirectories(db);
         AddStreetPlaces(db);
@@ -1968,6 +2021,21 @@ void CreateDemoData(TStorage& db)
             {base, kDrain, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
         AddQuarterPolygons(db, base);
         return 0;
+    });
+    // An adjusted town, as a network is handed over after its adjustment: the throttle devices
+    // at every input sized by "Наладка" and written into the systems' source data; then the
+    // results the view modes and result windows show before any run of the user's, every
+    // source's networks calculated as "Расчет" at the design outdoor temperature, which with the
+    // devices gives each consumer its plan flow.
+    InTransaction(db, [&] {
+        CalculateModel(db, base, 2, kDemoRunText, true);
+        QSqlQuery adjusted = db.Exec(QStringLiteral("SELECT DISTINCT IdIstok, IdNetwork FROM calc_throttles"));
+        QList<std::pair<int, int>> pairs;
+        while (adjusted.next())
+            pairs.append({adjusted.value(0).toInt(), adjusted.value(1).toInt()});
+        for (const auto& [source, network] : std::as_const(pairs))
+            ExportThrottles(db, source, network);
+        return CalculateModel(db, base, 1, kDemoRunText);
     });
     InTransaction(db, [&] {
         QList<int> networks;
@@ -1995,7 +2063,12 @@ void CreateDemoData(TStorage& db)
     SetDemoPlace(db);
 }
 
-int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density)
+namespace {
+
+// A town as GenerateTown makes it; with seeded, the results of a calculation made up from the
+// ids (SeedCalcFigures), else none until a run calculates them.
+int BuildTownModel(
+    TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density, bool seeded)
 {
     return InTransaction(db, [&] {
         AddDirectories(db);
@@ -2012,12 +2085,21 @@ int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterS
         AddCtpPassports(db, model);
         AddConsumerAddresses(db, model);
         AddBaseLayer(db, model);
-        AddCalcResults(db, model);
+        AddCalcClasses(db, model);
+        if (seeded)
+            SeedCalcFigures(db, model);
         // The demo shows the input check its faults; a generated town is all calculable.
         AddCalcInputs(db, model, waterServices);
         AddBoilerHousePassports(db, model);
         return model;
     });
+}
+
+} // namespace
+
+int GenerateTown(TStorage& db, int elements, const QString& caption, bool waterServices, TTownDensity density)
+{
+    return BuildTownModel(db, elements, caption, waterServices, density, true);
 }
 
 void SetDemoPlace(TStorage& db)

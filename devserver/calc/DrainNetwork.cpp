@@ -129,6 +129,15 @@ TDrainResult CalcDrain(const TDrainInput& in, const TProgressFn& progress)
         x.InvertDown =
             in.Invert.contains(x.Down) ? in.Invert.value(x.Down) : in.Invert.value(x.Up, in.Geo.value(x.Up)) - x.Poteri;
         x.InvertUp = in.Invert.contains(x.Up) ? in.Invert.value(x.Up) : x.InvertDown + x.Poteri;
+        // Water that runs where the ground rises goes ever deeper below it: past a depth an
+        // open trench reaches, the laying wants a pumping station or another route.
+        if (in.Geo.contains(x.Up) && in.Geo.contains(x.Down) && in.Geo.value(x.Down) > in.Geo.value(x.Up)) {
+            const double depth = in.Geo.value(x.Down) - x.InvertDown;
+            if (depth > kDeepestLaying)
+                r.Messages.append(
+                    {QStringLiteral("Участок проложен против уклона местности на глубине %1 м").arg(depth, 0, 'f', 1),
+                        p.Id, ObjKind::Pipe});
+        }
         if (x.Slope <= 0 || p.Diam <= 0) {
             x.NoFall = true;
             x.HD = x.Rashod > 0 ? 1 : 0;

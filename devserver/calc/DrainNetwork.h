@@ -70,6 +70,10 @@ struct TDrainResult
     QList<TCalcMessage> Messages;
 };
 
+// The depth of an invert below the ground beyond which a pipe laid against the fall of the
+// ground gets a warning, m.
+inline constexpr double kDeepestLaying = 8;
+
 TDrainResult CalcDrain(const TDrainInput& in, const TProgressFn& progress = {});
 
 // The slope a pipe runs at: its own, else the fall between the inverts over its length; 0: none.

@@ -220,7 +220,7 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
                 l.Kind = TFlowLink::Resistance;
                 l.From = a;
                 l.To = b;
-                l.S = sys.RequiredHead / (s.PlanFlow * s.PlanFlow);
+                l.S = sys.RequiredHead / (s.PlanFlow * s.PlanFlow) + std::max(0.0, sys.DeviceS);
                 systemLink[i] = static_cast<int>(p.Links.size());
                 p.Links.push_back(l);
             } else {

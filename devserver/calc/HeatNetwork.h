@@ -61,6 +61,9 @@ struct THeatSystem
     double HotWaterLoad = 0;
     double HotWaterTemper = 0;
     bool Shut = false; // its supply or return is shut at the input: it takes nothing
+    // The throttle devices at the input (washers, an elevator's nozzle), m per (t/h)²: an
+    // ordinary run (mode 1) adds them to the system's own resistance.
+    double DeviceS = 0;
 };
 
 // The design temperatures of the source's schedule and its cut-offs (0: none).

@@ -19,6 +19,11 @@ double OrificeDiameter(double flow, double head)
     return 10 * std::pow(flow * flow / head, 0.25);
 }
 
+double OrificeResistance(double diam)
+{
+    return diam > 0 ? std::pow(10 / diam, 4) : 0;
+}
+
 TWashers SizeWashers(double flow, double head, const TThrottleLimits& limits)
 {
     if (!(flow > 0) || !(head > 0))

@@ -17,6 +17,10 @@ struct TThrottleLimits
 // or head.
 double OrificeDiameter(double flow, double head);
 
+// The other way round: the head in m a bore of diam mm takes off per (t/h)² of the flow through
+// it, (10/d)⁴; 0 for no bore.
+double OrificeResistance(double diam);
+
 struct TWashers
 {
     int Count = 0;

@@ -19,6 +19,7 @@
 #include "gate/Models.h"
 #include "handlers/Ports.h"
 #include "storage/NumberRows.h"
+#include "storage/SourceKinds.h"
 #include "storage/Storage.h"
 
 #include "calc/CalcParams.h"
@@ -72,6 +73,7 @@ struct TSystemRow
     int Sposob = 1;
     // The share of the flow that circulates back (open hot water with a circulation line).
     double CirkShare = 0;
+    double DeviceS = 0; // the throttle devices of its source data, m per (t/h)²
     bool Shut = false; // the supply or the return of its input is shut
 };
 
@@ -347,6 +349,45 @@ TNetworkReach ReachNetwork(TStorage& db, const TPair& pair)
     return r;
 }
 
+// The throttle devices stored in the source data of each system (its washers, an elevator's
+// nozzle), as the resistance an ordinary run adds to the system's own: what an adjustment run
+// sized and the export wrote, or what the user entered.
+void ReadDevices(TStorage& db, QList<TSystemRow>& systems)
+{
+    QHash<int, QList<int>> byKind;
+    QHash<int, qsizetype> at;
+    for (qsizetype i = 0; i < systems.size(); ++i) {
+        byKind[systems[i].SysType].append(systems[i].Id);
+        at.insert(systems[i].Id, i);
+    }
+    for (const TSourceKind& k : SourceKinds()) {
+        if (k.Tip != SchemTip::Potreb || !byKind.contains(k.SysType))
+            continue;
+        const auto has = [&](const QString& f) {
+            return std::any_of(k.Columns.cbegin(), k.Columns.cend(), [&](const auto& c) { return c.Field == f; });
+        };
+        const bool shaib = has(QStringLiteral("KolShaib"));
+        const QString kol = shaib ? QStringLiteral("KolShaib") : QStringLiteral("Kol");
+        const QString diam = shaib ? QStringLiteral("DiamShaib") : QStringLiteral("Diam");
+        if (!has(kol) || !has(diam))
+            continue;
+        const TSourcePlace count = SourcePlace(k.Table, kol), bore = SourcePlace(k.Table, diam);
+        const bool nozzle = has(QStringLiteral("Soplo"));
+        const TSourcePlace soplo = SourcePlace(k.Table, QStringLiteral("Soplo"));
+        if (bore.Table != count.Table || (nozzle && soplo.Table != count.Table))
+            continue;
+        ForIdNumbers(db,
+            QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE %1 IN ")
+                    .arg(QuoteIdent(count.Key), QuoteIdent(count.Column), QuoteIdent(bore.Column),
+                        nozzle ? QuoteIdent(soplo.Column) : QStringLiteral("0"), QuoteIdent(count.Table)) +
+                QStringLiteral("(%1)"),
+            byKind.value(k.SysType), [&](const double* n) {
+                TSystemRow& s = systems[at.value(int(n[0]))];
+                s.DeviceS = std::max(0.0, n[1]) * calc::OrificeResistance(n[2]) + calc::OrificeResistance(n[3]);
+            });
+    }
+}
+
 // Everything the pair's calculation reads (or the parts asked): the network the source
 // reaches, its pipes, objects, systems, wells, schedule and soil.
 TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kReadAll)
@@ -396,6 +437,8 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kRead
             d.Systems.append(s);
         });
     std::sort(d.Systems.begin(), d.Systems.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
+    if (parts & kReadSystems)
+        ReadDevices(db, d.Systems);
     if (parts & kReadDepth)
         ForIdNumbers(db, NetworkSql::kDepths, objects, [&](const double* n) { d.Depth.insert(int(n[0]), n[1]); });
 
@@ -491,7 +534,8 @@ TRemoteValue FindDataErrors(TCallContext& c)
 class TTeller
 {
 public:
-    explicit TTeller(TSessionPort& s) : fSession(&s) {}
+    // Without a session (a run of the server's own, as the demo's) nothing is told.
+    explicit TTeller(TSessionPort* s) : fSession(s) {}
     void Progress(const QString& text, const QString& extra, bool open = true)
     {
         Send({QStringLiteral("ShowProgress"), {text, extra, TRemoteValue::Int16(open ? 1 : 0)}});
@@ -513,6 +557,8 @@ public:
 private:
     void Send(TCallbackCall call)
     {
+        if (fSession.isNull())
+            return;
         QMetaObject::invokeMethod(
             fSession.data(),
             [s = fSession, call = std::move(call)] {
@@ -664,15 +710,19 @@ private:
 
 // Every results table of a pair, stored in one go: what the view modes colour by goes first,
 // as the rows it replaces are those of the pair's earlier pipes and systems.
+// A consumer on a heat and a cold-water network keeps what each run colours it by: a pair owns
+// the coefficients of its own systems' kinds, and the consumers' inlet rows only when it
+// writes them (a heat run); a run of one never removes what the other stored.
 struct TPairResults
 {
     explicit TPairResults(TStorage& db, const TPair& pair)
         : Results(db, QStringLiteral("calc_results"), 1,
               QStringLiteral("IdElem IN (SELECT IdElem FROM calc_pipes WHERE IdIstok = ? AND IdNetwork = ? "
-                             "UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
-              {pair.Source, pair.Network, pair.Source, pair.Network}),
+                             "UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ? AND ?)"),
+              {pair.Source, pair.Network, pair.Source, pair.Network, IsHeat(pair.Kind) ? 1 : 0}),
           Koef(db, QStringLiteral("calc_koef"), 2,
-              QStringLiteral("IdElem IN (SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ?)"),
+              QStringLiteral("EXISTS (SELECT 1 FROM calc_systems s WHERE s.IdPotr = calc_koef.IdElem AND "
+                             "s.SysType = calc_koef.SysType AND s.IdIstok = ? AND s.IdNetwork = ?)"),
               {pair.Source, pair.Network}),
           Pipes(db, QStringLiteral("calc_pipes"), 1, kOwn, {pair.Source, pair.Network}),
           Nodes(db, QStringLiteral("calc_nodes"), 1, kOwn, {pair.Source, pair.Network}),
@@ -960,14 +1010,14 @@ struct TRun
 // window closes, and there is no network (answer 0). Data the input check finds faults in are
 // not calculated: each fault is told as a warning on its object, the progress window closes,
 // the earlier results stay, and there is no network (answer kNotConverged).
-std::optional<TNetworkData> BeginRun(TCallContext& w, const TRun& run, TTeller& tell, const QString& title, int& answer)
+std::optional<TNetworkData> BeginRun(TStorage& db, const TRun& run, TTeller& tell, const QString& title, int& answer)
 {
     tell.Progress(title, QStringLiteral("Чтение исходных данных"));
-    TNetworkData d = ReadNetwork(w.Db, run.Pair);
+    TNetworkData d = ReadNetwork(db, run.Pair);
     answer = 0;
     if (d.Pipes.isEmpty() && run.Pair.Kind != kDrainKind) {
-        InTransaction(w.Db, [&] {
-            ClearPair(w.Db, run.Pair);
+        InTransaction(db, [&] {
+            ClearPair(db, run.Pair);
             return 0;
         });
         tell.Progress(QString(), QString(), false);
@@ -985,14 +1035,22 @@ std::optional<TNetworkData> BeginRun(TCallContext& w, const TRun& run, TTeller& 
     return std::nullopt;
 }
 
+// The warning of a cold-water run whose pipes reach no consumer that could take water: its
+// results are all zeros, which the user should not take for a calculation of a working network.
+calc::TCalcMessage NoConsumerReached(const TPair& pair)
+{
+    return {QStringLiteral("Сеть источника не доходит ни до одного потребителя: расходы не рассчитаны"), pair.Source,
+        pair.SourceTip};
+}
+
 // The end of a run: its warnings, a settled run's results stored in one transaction, the
 // progress window closed; the answer.
-int EndRun(TCallContext& w, TTeller& tell, const calc::TRunResult& r, const std::function<void()>& store)
+int EndRun(TStorage& db, TTeller& tell, const calc::TRunResult& r, const std::function<void()>& store)
 {
     tell.Messages(r.Messages);
     if (r.Converged) {
         tell.Progress(QStringLiteral("Запись результатов"), QString());
-        InTransaction(w.Db, [&] {
+        InTransaction(db, [&] {
             store();
             return 0;
         });
@@ -1001,11 +1059,10 @@ int EndRun(TCallContext& w, TTeller& tell, const calc::TRunResult& r, const std:
     return r.Converged ? 0 : kNotConverged;
 }
 
-TRemoteValue RunHeat(TCallContext& w, const TRun& run)
+int RunHeat(TStorage& db, TTeller& tell, const TRun& run)
 {
-    TTeller tell(w.Session);
     int answer = 0;
-    const std::optional<TNetworkData> read = BeginRun(w, run, tell, QStringLiteral("Расчет тепловой сети"), answer);
+    const std::optional<TNetworkData> read = BeginRun(db, run, tell, QStringLiteral("Расчет тепловой сети"), answer);
     if (!read)
         return answer;
     const TNetworkData& d = *read;
@@ -1030,20 +1087,19 @@ TRemoteValue RunHeat(TCallContext& w, const TRun& run)
     for (const TSystemRow& s : d.Systems)
         if (s.SysType != calc::SysKind::ColdWater && s.Load > 0)
             in.Systems.push_back({s.Id, s.Consumer, s.SysType, s.Load, s.Temper, s.TempObr, s.RequiredHead, s.MixTemp,
-                s.HotWaterLoad, s.HotWaterTemper, s.Shut});
+                s.HotWaterLoad, s.HotWaterTemper, s.Shut, s.DeviceS});
     const calc::THeatResult r = calc::CalcHeat(in, tell.Fn());
     // "Наладка" (mode 2) keeps the surplus head at each input and sizes the devices that take it off.
     const calc::TThrottleLimits limits {run.Params.Number(QStringLiteral("MaxNapor"), 25),
         run.Params.Number(QStringLiteral("MinSoplo"), 3), run.Params.Number(QStringLiteral("MinShaiba"), 3)};
-    return EndRun(w, tell, r, [&] { StoreHeat(w.Db, run.Pair, d, r, run.Mode == 2 ? &limits : nullptr); });
+    return EndRun(db, tell, r, [&] { StoreHeat(db, run.Pair, d, r, run.Mode == 2 ? &limits : nullptr); });
 }
 
-TRemoteValue RunWater(TCallContext& w, const TRun& run)
+int RunWater(TStorage& db, TTeller& tell, const TRun& run)
 {
-    TTeller tell(w.Session);
     int answer = 0;
     const std::optional<TNetworkData> read =
-        BeginRun(w, run, tell, QStringLiteral("Расчет водопроводной сети"), answer);
+        BeginRun(db, run, tell, QStringLiteral("Расчет водопроводной сети"), answer);
     if (!read)
         return answer;
     const TNetworkData& d = *read;
@@ -1060,8 +1116,10 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
             in.Consumers.push_back(
                 {s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer), s.Shut});
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
-    return EndRun(w, tell, r, [&] {
-        TPairResults out(w.Db, run.Pair);
+    if (r.Converged && std::none_of(r.Consumers.cbegin(), r.Consumers.cend(), [](const auto& c) { return c.Fed; }))
+        tell.Message(NoConsumerReached(run.Pair));
+    return EndRun(db, tell, r, [&] {
+        TPairResults out(db, run.Pair);
         TResultWriter pipes(out.Pipes,
             {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"),
                 QStringLiteral("RashodP"), QStringLiteral("PoteriP"), QStringLiteral("NaporPN"),
@@ -1087,12 +1145,11 @@ TRemoteValue RunWater(TCallContext& w, const TRun& run)
     });
 }
 
-TRemoteValue RunDrain(TCallContext& w, const TRun& run)
+int RunDrain(TStorage& db, TTeller& tell, const TRun& run)
 {
-    TTeller tell(w.Session);
     int answer = 0;
     const std::optional<TNetworkData> read =
-        BeginRun(w, run, tell, QStringLiteral("Расчет сети водоотведения"), answer);
+        BeginRun(db, run, tell, QStringLiteral("Расчет сети водоотведения"), answer);
     if (!read)
         return answer;
     const TNetworkData& d = *read;
@@ -1109,8 +1166,8 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
     const calc::TDrainResult r = calc::CalcDrain(in, tell.Fn());
     tell.Messages(r.Messages);
     tell.Progress(QStringLiteral("Запись результатов"), QString());
-    InTransaction(w.Db, [&] {
-        TPairResults out(w.Db, run.Pair);
+    InTransaction(db, [&] {
+        TPairResults out(db, run.Pair);
         TResultWriter pipes(out.Pipes,
             {QStringLiteral("IdElem"), QStringLiteral("IdIstok"), QStringLiteral("IdNetwork"), QStringLiteral("Rashod"),
                 QStringLiteral("Velocity"), QStringLiteral("HD"), QStringLiteral("Uklon"), QStringLiteral("Poteri"),
@@ -1130,16 +1187,26 @@ TRemoteValue RunDrain(TCallContext& w, const TRun& run)
     return 0;
 }
 
+// Whether a pipe of the pair's network type starts at its source (wastewater: ends there, as
+// any pipe at a facility does).
+bool FeedsPipes(TStorage& db, const TPair& pair)
+{
+    QSqlQuery q = pair.Kind == kDrainKind
+        ? db.Exec(NetworkSql::kPipesAtObject,
+              {pair.Model, pair.Network, pair.Source, pair.Model, pair.Network, pair.Source})
+        : db.Exec(NetworkSql::kPipeFrom, {pair.Model, pair.Network, pair.Source});
+    return q.next();
+}
+
 // The checks made before the run leaves the event loop; an answer for the schedule, or none.
-std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
+std::optional<int> ScheduleAnswer(TStorage& db, const TPair& pair)
 {
     if (pair.Kind == kDrainKind)
         return std::nullopt; // gravity needs no schedule
     // A source that feeds no pipe of the type has nothing to calculate.
-    QSqlQuery q = c.Db.Exec(NetworkSql::kPipeFrom, {pair.Model, pair.Network, pair.Source});
-    if (!q.next())
+    if (!FeedsPipes(db, pair))
         return std::nullopt;
-    const std::optional<TRegime> r = ReadRegime(c.Db, pair);
+    const std::optional<TRegime> r = ReadRegime(db, pair);
     if (!r)
         return kNoSchedule;
     if (IsHeat(pair.Kind) && !ScheduleConsistent(r->Schedule))
@@ -1147,8 +1214,9 @@ std::optional<int> ScheduleAnswer(TCallContext& c, const TPair& pair)
     return std::nullopt;
 }
 
-TRemoteValue Launch(
-    TCallContext& c, int textArg, int modeArg, bool (*kindFits)(int), TRemoteValue (*work)(TCallContext&, const TRun&))
+using TRunFn = int (*)(TStorage&, TTeller&, const TRun&);
+
+TRemoteValue Launch(TCallContext& c, int textArg, int modeArg, bool (*kindFits)(int), TRunFn work)
 {
     TRun run;
     run.Pair = CheckPair(c, true);
@@ -1163,10 +1231,22 @@ TRemoteValue Launch(
             throw EHandlerError(bad);
         c.SetRef(textArg, c.Str(textArg));
     }
-    if (const std::optional<int> answer = ScheduleAnswer(c, run.Pair))
+    if (const std::optional<int> answer = ScheduleAnswer(c.Db, run.Pair))
         return *answer;
-    c.ContinueInBackground([run, work](TCallContext& w) { return work(w, run); });
+    c.ContinueInBackground([run, work](TCallContext& w) {
+        TTeller tell(&w.Session);
+        return TRemoteValue(work(w.Db, tell, run));
+    });
     return {};
+}
+
+TRunFn RunOfKind(int kind)
+{
+    if (IsHeat(kind))
+        return RunHeat;
+    if (kind == kWaterKind)
+        return RunWater;
+    return kind == kDrainKind ? RunDrain : nullptr;
 }
 
 TRemoteValue DoRaschetTeploSet(TCallContext& c)
@@ -1872,6 +1952,42 @@ TParamSpec ModeArg()
 }
 
 } // namespace
+
+int CalculateModel(TStorage& db, int model, int heatMode, const QString& heatParams, bool heatOnly)
+{
+    QList<std::pair<int, int>> sources;
+    QSqlQuery s = db.Exec(QStringLiteral("SELECT Id, Tip FROM scheme_rows WHERE IdObject = ? AND "
+                                         "Tip IN (71, 72, 73, 74, 102) ORDER BY Tip, Id"),
+        {model});
+    while (s.next())
+        sources.append({s.value(0).toInt(), s.value(1).toInt()});
+    QList<std::pair<int, int>> networks;
+    QSqlQuery n = db.Exec(QStringLiteral("SELECT Id, IdBase FROM network_types ORDER BY Id"));
+    while (n.next())
+        networks.append({n.value(0).toInt(), n.value(1).toInt()});
+    TTeller quiet(nullptr);
+    int stored = 0;
+    for (const auto& [source, tip] : std::as_const(sources))
+        for (const auto& [network, kind] : std::as_const(networks)) {
+            const TRunFn work = RunOfKind(kind);
+            if (!work || (heatOnly && !IsHeat(kind)))
+                continue;
+            TRun run;
+            run.Pair = {source, tip, model, network, kind};
+            run.Mode = heatMode;
+            if (IsHeat(kind)) {
+                const QString bad = run.Params.Parse(heatParams);
+                if (!bad.isEmpty())
+                    throw EHandlerError(bad);
+            }
+            // A source that feeds no pipe of the type has nothing to calculate, and a walk to
+            // learn so costs as much as one of a district.
+            if (!FeedsPipes(db, run.Pair) || ScheduleAnswer(db, run.Pair))
+                continue;
+            stored += work(db, quiet, run) == 0 ? 1 : 0;
+        }
+    return stored;
+}
 
 TSchemeRowRef CalcSourceRow(TCallContext& c, int id)
 {

@@ -121,14 +121,73 @@ QString ColumnRefusal(TCallContext& c, const TSourceKind& kind, const QString& f
     return {};
 }
 
+// The fields a kind's devices go to.
+QStringList ExportFields(const TExportKind& k)
+{
+    QStringList fields {QLatin1String(k.Kol), QLatin1String(k.Diam)};
+    if (k.Elevator)
+        fields << QStringLiteral("NumElev") << QStringLiteral("DiamKam") << QStringLiteral("Soplo");
+    return fields;
+}
+
+// One system's devices as the export writes them.
+struct TRowValues
+{
+    int System, Consumer, Tip, Model;
+    QVariantList Values;
+};
+
+// The devices of the kind the source's last adjustment run sized, in the order of the fields.
+QList<TRowValues> DeviceRows(TStorage& db, const TExportKind& k, int source, int network)
+{
+    QSqlQuery q = db.Exec(QStringLiteral("SELECT t.IdSystem, t.IdPotr, r.Tip, r.IdObject, t.Kol, t.Diam, "
+                                         "t.NumElev, t.DiamKam, t.Soplo, t.KoefSm FROM calc_throttles t JOIN "
+                                         "scheme_rows r ON r.Id = t.IdPotr WHERE t.IdIstok = ? AND t.SysType = "
+                                         "? AND ") +
+            HeatNetwork(network) + QStringLiteral(" ORDER BY t.IdSystem"),
+        {source, k.SysType});
+    QList<TRowValues> rows;
+    while (q.next()) {
+        TRowValues r {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), {}};
+        const bool elevator = q.value(9).toDouble() >= 0;
+        r.Values << q.value(4) << q.value(5);
+        if (k.Elevator)
+            r.Values << (elevator ? q.value(6) : 0) << (elevator ? q.value(7) : 0) << (elevator ? q.value(8) : 0);
+        rows.append(std::move(r));
+    }
+    return rows;
+}
+
+// Writes the rows into the source data: each field in the column its kind's table keeps it in,
+// those without a column or read only left alone.
+void WriteDevices(TStorage& db, const TExportKind& k, const QList<TRowValues>& rows)
+{
+    const TSourceKind* kinds[] = {FindSourceKind(k.ConsumerKind), FindSourceKind(k.CtpKind)};
+    const QStringList fields = ExportFields(k);
+    for (const TRowValues& r : rows) {
+        const TSourceKind* kind = r.Tip == 72 ? kinds[1] : kinds[0];
+        if (!kind)
+            continue;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const auto col = std::find_if(kind->Columns.begin(), kind->Columns.end(),
+                [&](const TSourceColumn& x) { return x.Field == fields[i]; });
+            if (col == kind->Columns.end() || col->Rule.isEmpty())
+                continue;
+            const TSourcePlace p = SourcePlace(col->Table, col->Field);
+            const int key = p.BySystem ? r.System : r.Consumer;
+            db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(p.Table, p.Key), {key});
+            db.Exec(
+                QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(p.Table, p.Column, p.Key), {r.Values[i], key});
+        }
+    }
+}
+
 THandlerFn Export(const TExportKind& k)
 {
     return [&k](TCallContext& c) -> TRemoteValue {
         const TSchemeRowRef source = DrosselSource(c);
         const TSourceKind* kinds[] = {FindSourceKind(k.ConsumerKind), FindSourceKind(k.CtpKind)};
-        QStringList fields {QLatin1String(k.Kol), QLatin1String(k.Diam)};
-        if (k.Elevator)
-            fields << QStringLiteral("NumElev") << QStringLiteral("DiamKam") << QStringLiteral("Soplo");
+        const QStringList fields = ExportFields(k);
         // A write: a read-only session or a rule short of full access is refused even where
         // there is nothing to write.
         for (const QString& f : std::as_const(fields)) {
@@ -136,26 +195,7 @@ THandlerFn Export(const TExportKind& k)
             if (!refusal.isEmpty())
                 throw EHandlerError(refusal);
         }
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT t.IdSystem, t.IdPotr, r.Tip, r.IdObject, t.Kol, t.Diam, "
-                                               "t.NumElev, t.DiamKam, t.Soplo, t.KoefSm FROM calc_throttles t JOIN "
-                                               "scheme_rows r ON r.Id = t.IdPotr WHERE t.IdIstok = ? AND t.SysType = "
-                                               "? AND ") +
-                HeatNetwork(c.Int(0)) + QStringLiteral(" ORDER BY t.IdSystem"),
-            {source.Id, k.SysType});
-        struct TRowValues
-        {
-            int System, Consumer, Tip, Model;
-            QVariantList Values;
-        };
-        QList<TRowValues> rows;
-        while (q.next()) {
-            TRowValues r {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), {}};
-            const bool elevator = q.value(9).toDouble() >= 0;
-            r.Values << q.value(4) << q.value(5);
-            if (k.Elevator)
-                r.Values << (elevator ? q.value(6) : 0) << (elevator ? q.value(7) : 0) << (elevator ? q.value(8) : 0);
-            rows.append(std::move(r));
-        }
+        const QList<TRowValues> rows = DeviceRows(c.Db, k, source.Id, c.Int(0));
         // Every check first: a refused kind changes nothing.
         for (const TRowValues& r : std::as_const(rows)) {
             const TSourceKind* kind = r.Tip == 72 ? kinds[1] : kinds[0];
@@ -170,20 +210,7 @@ THandlerFn Export(const TExportKind& k)
             }
         }
         InTransaction(c.Db, [&] {
-            for (const TRowValues& r : std::as_const(rows)) {
-                const TSourceKind& kind = *(r.Tip == 72 ? kinds[1] : kinds[0]);
-                for (qsizetype i = 0; i < fields.size(); ++i) {
-                    const auto col = std::find_if(kind.Columns.begin(), kind.Columns.end(),
-                        [&](const TSourceColumn& x) { return x.Field == fields[i]; });
-                    if (col == kind.Columns.end() || col->Rule.isEmpty())
-                        continue;
-                    const TSourcePlace p = SourcePlace(col->Table, col->Field);
-                    const int key = p.BySystem ? r.System : r.Consumer;
-                    c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(p.Table, p.Key), {key});
-                    c.Db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(p.Table, p.Column, p.Key),
-                        {r.Values[i], key});
-                }
-            }
+            WriteDevices(c.Db, k, rows);
             return 0;
         });
         return {};
@@ -191,6 +218,12 @@ THandlerFn Export(const TExportKind& k)
 }
 
 } // namespace
+
+void ExportThrottles(TStorage& db, int source, int network)
+{
+    for (const TExportKind& k : kExportKinds)
+        WriteDevices(db, k, DeviceRows(db, k, source, network));
+}
 
 void RegisterDrosselHandlers(THandlerTable& t)
 {

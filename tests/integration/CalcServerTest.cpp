@@ -126,24 +126,32 @@ protected:
 
     QString One(const QString& sql) { return fServer.SqlRows(sql).value(0); }
 
-    // Every row a pair's run stores, whole, in a fixed order.
-    QString Digest(int source, int network)
+    // Every row a pair's run stores, whole, in a fixed order. Without the shared rows, only those
+    // no other pair's run writes: an object on the lines of two networks (a chamber, a source)
+    // keeps one node row and one row of what colours it, that of the last run over it.
+    QString Digest(int source, int network, bool shared = true)
     {
         QStringList all;
         for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources", "calc_throttles"})
-            all += fServer.SqlRows(
-                QStringLiteral("SELECT * FROM %1 WHERE IdIstok = %2 AND IdNetwork = %3 ORDER BY 1, 2, 3")
-                    .arg(QLatin1String(table))
-                    .arg(source)
-                    .arg(network));
-        const QString elems =
-            QStringLiteral("SELECT IdElem FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2 UNION "
-                           "SELECT IdPotr FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = %2")
+            if (shared || QLatin1String(table) != QLatin1String("calc_nodes"))
+                all += fServer.SqlRows(
+                    QStringLiteral("SELECT * FROM %1 WHERE IdIstok = %2 AND IdNetwork = %3 ORDER BY 1, 2, 3")
+                        .arg(QLatin1String(table))
+                        .arg(source)
+                        .arg(network));
+        const QString pipes = QStringLiteral("SELECT IdElem FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2")
+                                  .arg(source)
+                                  .arg(network);
+        const QString systems = QStringLiteral("SELECT IdPotr FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = %2")
+                                    .arg(source)
+                                    .arg(network);
+        all += fServer.SqlRows(QStringLiteral("SELECT * FROM calc_results WHERE IdElem IN (%1) ORDER BY 1")
+                                   .arg(shared ? pipes + QStringLiteral(" UNION ") + systems : pipes));
+        all += fServer.SqlRows(
+            QStringLiteral("SELECT * FROM calc_koef k WHERE EXISTS (SELECT 1 FROM calc_systems s WHERE s.IdPotr = "
+                           "k.IdElem AND s.SysType = k.SysType AND s.IdIstok = %1 AND s.IdNetwork = %2) ORDER BY 1, 2")
                 .arg(source)
-                .arg(network);
-        for (const char* table : {"calc_results", "calc_koef"})
-            all += fServer.SqlRows(
-                QStringLiteral("SELECT * FROM %1 WHERE IdElem IN (%2) ORDER BY 1, 2").arg(QLatin1String(table), elems));
+                .arg(network));
         return all.join(QLatin1Char('\n'));
     }
 
@@ -296,10 +304,18 @@ TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
                 fCalls.Calls.clear();
                 EXPECT_EQ(Run(source, network, kind, mode), 0) << source << " " << network << " " << mode;
                 ExpectSound(source, network, kind);
-                EXPECT_TRUE(fCalls.Of(QStringLiteral("AddToMessages")).isEmpty())
-                    << source << " " << network << " mode " << mode << ": "
-                    << fCalls.Of(QStringLiteral("AddToMessages")).size() << " "
-                    << fCalls.Of(QStringLiteral("AddToMessages")).value(0).join(QLatin1Char(' ')).toStdString();
+                // The reservoir's one pipe leads to the pumping station and no further: its run
+                // says that it reaches no consumer, and nothing else.
+                QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+                if (s.section(QLatin1Char('|'), 1, 1) == QLatin1String("74") && kind == 2) {
+                    ASSERT_EQ(told.size(), 1);
+                    EXPECT_TRUE(told[0].value(0).contains(QStringLiteral("ни до одного потребителя")));
+                    EXPECT_EQ(told[0].value(1), QString::number(source));
+                    EXPECT_EQ(told[0].value(2), QStringLiteral("74"));
+                    told.clear();
+                }
+                EXPECT_TRUE(told.isEmpty()) << source << " " << network << " mode " << mode << ": " << told.size()
+                                            << " " << told.value(0).join(QLatin1Char(' ')).toStdString();
             }
             ++runs;
         }
@@ -363,6 +379,134 @@ TEST_F(CalcServerTest, ARunTellsItsProgressAndEndsItsWindow)
     EXPECT_NE(Digest(source, kHeat), before);
     ASSERT_EQ(Run(source, kHeat, 0, 1), 0);
     EXPECT_EQ(Digest(source, kHeat), before);
+}
+
+// A fresh demo comes calculated: what the view modes colour by and the result windows read
+// is what a run of each source leaves ("Расчет" at the design temperature), never figures
+// made up for elements no run has reached.
+TEST_F(CalcServerTest, TheDemoComesAsARunOfEachSourceLeavesIt)
+{
+    const QString full = QStringLiteral(
+        "Temp=-25, Ras_Tochnost=0.001, Ras_TeploTochnost=5, Dol_Poter=20, TeploPoteriType=0, TeploKoefID=0, "
+        "MaxNapor=25, MinSoplo=3, MinShaiba=3, TempGVS_obr=30, TempHVZ=5, TempHVL=15, IsNewElevMethod=1");
+    const struct
+    {
+        int Tip, Network, Kind;
+    } pairs[] = {{kKotel, kHeat, 0}, {73, 3, 2}, {102, 4, 3}};
+    // Nothing is coloured that no run has stored: not the consumers or pipes of the district
+    // whose faults keep it from being calculated.
+    EXPECT_EQ(
+        One(QStringLiteral("SELECT count(*) FROM calc_koef WHERE IdElem NOT IN (SELECT IdPotr FROM calc_systems)")),
+        QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM calc_results WHERE (PoteriP <> 0 OR Napor <> 0) AND IdElem NOT "
+                                 "IN (SELECT IdElem FROM calc_pipes UNION SELECT IdPotr FROM calc_systems)")),
+        QStringLiteral("0"));
+    const int planted = FirstOf(kKotel, 1);
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = 1").arg(planted)),
+        QStringLiteral("0"));
+    for (const auto& p : pairs) {
+        const int source = FirstOf(p.Tip);
+        const QString before = Digest(source, p.Network, false);
+        EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2")
+                          .arg(source)
+                          .arg(p.Network))
+                      .toInt(),
+            10)
+            << p.Tip;
+        ASSERT_EQ(Run(source, p.Network, p.Kind, 1, full), 0) << p.Tip;
+        EXPECT_EQ(Digest(source, p.Network, false), before) << p.Tip;
+    }
+}
+
+// The demo is an adjusted town: the devices "Наладка" sized stand in the systems' source data,
+// so that "Расчет" at the design temperature gives every consumer close to its plan flow, in
+// what the demo stores and in a run of the user's alike.
+TEST_F(CalcServerTest, TheDemoIsAdjustedEveryConsumerTakesItsPlanFlow)
+{
+    const QString planted = QString::number(FirstOf(kKotel, 1));
+    // Every system the network feeds (a head at its input: none behind the shut valves) and that
+    // is not shut at its own input.
+    const QString all = QStringLiteral(
+        "SELECT count(*) FROM calc_systems s JOIN scheme_rows r ON r.Id = s.IdIstok AND r.Tip = 71 JOIN potr_systems p "
+        "ON p.Id = s.IdSystem AND p.StepP = 0 AND p.StepO = 0 WHERE s.IdNetwork = 1 AND s.Rashod_P > 0 AND "
+        "s.NaporPK > 0");
+    const QString off = all + QStringLiteral(" AND (s.Rashod_F < 0.9 * s.Rashod_P OR s.Rashod_F > 1.1 * s.Rashod_P)");
+    EXPECT_GT(One(all).toInt(), 100);
+    EXPECT_EQ(One(off), QStringLiteral("0"));
+    // The devices are in the source data: washers at nearly every input, nozzles at the elevators.
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Kol > 0 AND Diam > 0")).toInt(), 100);
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Soplo > 0")).toInt(), 50);
+    for (const QString& row : fServer.SqlRows(
+             QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 71 AND Id <> %2 ORDER BY Id")
+                 .arg(fModel)
+                 .arg(planted))) {
+        fCalls.Calls.clear();
+        ASSERT_EQ(Run(row.toInt(), kHeat, 0, 1), 0) << row.toStdString();
+    }
+    EXPECT_EQ(One(off), QStringLiteral("0"));
+    EXPECT_GT(One(all).toInt(), 100);
+}
+
+// The demo's sewers follow the ground falling to the treatment plants: gravity flow a few metres
+// deep, every run of them without a warning.
+TEST_F(CalcServerTest, TheDemoSewersStayAFewMetresDeep)
+{
+    const QString wells = QStringLiteral("SELECT %1 FROM equip_params e JOIN scheme_rows r ON r.Id = e.IdElem WHERE "
+                                         "r.IdObject = %2 AND r.Tip IN (101, 102) AND e.Glubina > 0");
+    EXPECT_GT(One(wells.arg(QStringLiteral("count(*)")).arg(fModel)).toInt(), 30);
+    EXPECT_LT(One(wells.arg(QStringLiteral("max(e.Glubina)")).arg(fModel)).toDouble(), 7);
+    EXPECT_GT(One(wells.arg(QStringLiteral("min(e.Glubina)")).arg(fModel)).toDouble(), 2);
+    for (const QString& row : fServer.SqlRows(
+             QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 102 ORDER BY Id").arg(fModel))) {
+        if (!Faults(row.toInt(), 4, 3).isEmpty())
+            continue; // the planted well without depth
+        fCalls.Calls.clear();
+        ASSERT_EQ(Run(row.toInt(), 4, 3), 0) << row.toStdString();
+        const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+        EXPECT_TRUE(told.isEmpty()) << row.toStdString() << ": " << told.value(0).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// The demo's data as an engineer reads them: floors that fit the heights, valves and fittings as
+// wide as their mains, a roughness for every pipe size, mostly dwellings among the buildings.
+TEST_F(CalcServerTest, TheDemoDataReadAsAnEngineerReadsThem)
+{
+    const QString houses = QStringLiteral("FROM scheme_rows WHERE IdObject = %1 AND Tip = 1").arg(fModel);
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) ") + houses +
+                  QStringLiteral(" AND Visota > 0 AND (Etazh <= 0 OR "
+                                 "abs(Visota - 3 * Etazh) > 3)")),
+        QStringLiteral("0"));
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) ") + houses + QStringLiteral(" AND Etazh > 0")).toInt(), 300);
+    // Every valve of the heat main as wide as the widest pipe at it.
+    EXPECT_EQ(One(QStringLiteral(
+                  "SELECT count(*) FROM valve_params v JOIN scheme_rows r ON r.Id = v.IdValve AND r.IdObject = %1 "
+                  "WHERE v.DiamP <> (SELECT max(s.DiamU_P) FROM scheme_rows p JOIN section_params s ON s.IdSection = "
+                  "p.Id WHERE p.Tip = 2 AND (abs(p.Nusel) = v.IdValve OR abs(p.Kusel) = v.IdValve))")
+                      .arg(fModel)),
+        QStringLiteral("0"));
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM valve_params WHERE DiamP >= 250")).toInt(), 5);
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM tk_fittings f JOIN section_params s ON s.IdSection = f.IdUch "
+                                 "WHERE s.DiamU_P > 0 AND f.DiamP <> s.DiamU_P")),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        One(QStringLiteral("SELECT count(*) FROM pipe_diameters d WHERE NOT EXISTS (SELECT 1 FROM "
+                           "directory_values v WHERE v.Kind = 'PipeDiams' AND v.Id = d.Id AND v.Field = 'Sher' AND "
+                           "CAST(v.Value AS REAL) > 0)")),
+        QStringLiteral("0"));
+    const QString kinds = QStringLiteral("SELECT count(*) FROM element_classes e JOIN scheme_rows r ON r.Id = e.IdElem "
+                                         "AND r.IdObject = %1 AND r.Tip = 1 WHERE ")
+                              .arg(fModel);
+    const double all = One(kinds + QStringLiteral("e.Nazn > 0")).toDouble();
+    ASSERT_GT(all, 300);
+    EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 1")).toDouble() / all, 0.6) << "dwellings";
+    EXPECT_LT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble() / all, 0.1) << "hospitals";
+    EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble(), 0) << "hospitals";
+    // A pumping station, the source of a district's cold water, has its pumps.
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM scheme_rows r WHERE r.IdObject = %1 AND r.Tip = 73 AND NOT "
+                                 "EXISTS (SELECT 1 FROM istok_pumps p WHERE p.IdIstok = r.Id AND p.Kol > 0 AND "
+                                 "p.Napor > 0)")
+                      .arg(fModel)),
+        QStringLiteral("0"));
 }
 
 // Data the input check finds faults in are never calculated, whoever calls the run: the faults
@@ -567,7 +711,10 @@ TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
         EXPECT_EQ(One(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = %1").arg(f)), QStringLiteral("72"));
     EXPECT_FALSE(fedIds.contains(source));
 
-    // The flows of the pipes the run calculated, by source, by list and with the fed ones.
+    // The flows of the pipes the run calculated, by source, by list and with the fed ones; the
+    // source's other networks, which the demo comes calculated with, left out.
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("DELETE FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork <> 1").arg(source)));
     ASSERT_EQ(Run(source, kHeat, 0, 2), 0);
     const auto flows = [&](int selector, int network, QString list) {
         fConn->Call(QStringLiteral("GetUchParams"),

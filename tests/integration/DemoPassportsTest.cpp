@@ -602,7 +602,15 @@ TEST_F(DemoPassportsTest, ADemoValveOpensItsPassportWithItsData)
     fClient.Boxes.OnModal = nullptr;
     EXPECT_EQ(S(opened), "TZadDatForm");
     EXPECT_FALSE(brand.isEmpty());
-    EXPECT_EQ(S(diam), "200");
+    // As wide as the main it stands on.
+    const QString main = fServer
+                             .SqlRows(QStringLiteral("SELECT CAST(max(s.DiamU_P) AS INTEGER) FROM scheme_rows p JOIN "
+                                                     "section_params s ON s.IdSection = p.Id WHERE p.Tip = 2 AND "
+                                                     "(abs(p.Nusel) = %1 OR abs(p.Kusel) = %1)")
+                                          .arg(valve->Id()))
+                             .value(0);
+    EXPECT_EQ(diam, main);
+    EXPECT_EQ(S(diam), "400");
     EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT StepP FROM valve_params WHERE IdValve = %1").arg(valve->Id())),
         QStringList({QStringLiteral("1.0")}));
 }

@@ -61,6 +61,12 @@ protected:
         TMainCForm* f = ShowHeatingSource();
         if (!f)
             return nullptr;
+        // The demo comes with every network of the source calculated; the tables here are read
+        // against the one network the launch calculates.
+        fServer.Sql(QStringLiteral("DELETE FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork <> %2; DELETE FROM "
+                                   "calc_systems WHERE IdIstok = %1 AND IdNetwork <> %2")
+                        .arg(ActiveIstok.Id)
+                        .arg(ActiveNetwork.Id));
         f->TempEdit->setText(QStringLiteral("-25"));
         ParamSet.UdPot0 = 5;
         ParamSet.UdPot1 = 8;

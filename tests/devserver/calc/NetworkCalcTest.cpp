@@ -390,6 +390,35 @@ TEST(NetworkCalcTest, WastewaterGathersDownTheTreeAndFlagsOverloads)
     EXPECT_EQ(r.Messages[0].ObjId, 11);
 }
 
+// A sewer laid where the ground rises towards its outfall goes deeper at every metre: past the
+// depth a trench reaches it is told, while a deep one under falling ground or a shallow one
+// under rising ground is not.
+TEST(NetworkCalcTest, ASewerDeepAgainstTheFallOfTheGroundIsTold)
+{
+    const struct
+    {
+        double GroundUp, GroundDown, InvertDown;
+        bool Told;
+    } cases[] = {{100, 104, 95, true}, {100, 104, 97, false}, {104, 100, 91, false}, {100, 100, 91, false}};
+    for (const auto& c : cases) {
+        TDrainInput in;
+        in.Facility = 1;
+        in.Pipes = {{10, 2, 1, 200, 200, 0, 0}};
+        in.Invert = {{2, c.InvertDown + 1}, {1, c.InvertDown}};
+        in.Geo = {{2, c.GroundUp}, {1, c.GroundDown}};
+        in.Discharge = {{2, 3}};
+        const TDrainResult r = CalcDrain(in);
+        const std::string what =
+            std::to_string(c.GroundUp) + " " + std::to_string(c.GroundDown) + " " + std::to_string(c.InvertDown);
+        ASSERT_EQ(r.Messages.size(), c.Told ? 1u : 0u) << what;
+        if (c.Told) {
+            EXPECT_EQ(r.Messages[0].ObjId, 10);
+            EXPECT_EQ(r.Messages[0].ObjType, ObjKind::Pipe);
+            EXPECT_TRUE(r.Messages[0].Text.contains(QStringLiteral("9.0 м"))) << r.Messages[0].Text.toStdString();
+        }
+    }
+}
+
 TEST(NetworkCalcTest, TheReachStopsAtShutValvesAndOtherSources)
 {
     // 1 -a- 2 -b- 3 -c- 4, and 5 feeds 1 through d.

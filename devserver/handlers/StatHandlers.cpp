@@ -209,13 +209,34 @@ TRemoteValue Count(TCallContext& c, const TScope& s, int code)
         marks << QStringLiteral("?");
         params << t;
     }
-    QSqlQuery q = c.Db.Exec(
-        QStringLiteral("SELECT r.Id FROM scheme_rows r WHERE r.Tip IN (%1) AND ").arg(marks.join(QLatin1Char(','))) +
-            NetworkCond(s, params, QStringLiteral("r")),
+    // A chamber or a node belongs to no network of its own (0): it counts in a network whose pipes
+    // end at it.
+    QSet<int> ends;
+    if (s.Network > 0) {
+        QSqlQuery e = c.Db.Exec(QStringLiteral("SELECT abs(Nusel), abs(Kusel) FROM scheme_rows WHERE IdObject = ? AND "
+                                               "IdNetwork = ? AND Tip = %1")
+                                    .arg(SchemTip::Pipe),
+            {s.Model, s.Network});
+        while (e.next())
+            ends << e.value(0).toInt() << e.value(1).toInt();
+    }
+    params << s.Model;
+    QString where = QStringLiteral("r.IdObject = ?");
+    if (s.Network > 0) {
+        where += QStringLiteral(" AND r.IdNetwork IN (?, 0)");
+        params << s.Network;
+    }
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.Id, r.IdNetwork FROM scheme_rows r WHERE r.Tip IN (%1) AND ")
+                                .arg(marks.join(QLatin1Char(','))) +
+            where,
         params);
     int n = 0;
-    while (q.next())
-        n += InScope(s, q.value(0).toInt()) ? 1 : 0;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (s.Network > 0 && q.value(1).toInt() == 0 && !ends.contains(id))
+            continue;
+        n += InScope(s, id) ? 1 : 0;
+    }
     return TRemoteValue(n);
 }
 

@@ -683,7 +683,17 @@ TEST_F(SelectionWindowsTest, TheSchemeFiguresAreTheServersCounts)
         };
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("PotrEdit"))->text(), count(QStringLiteral("1")));
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("UchEdit"))->text(), count(QStringLiteral("2")));
-        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("TKedit"))->text(), count(QStringLiteral("3")));
+        // A chamber belongs to no network: it counts where the network's pipes end at it.
+        const QString chambers =
+            fServer
+                .SqlRows(QStringLiteral("SELECT COUNT(DISTINCT k.Id) FROM scheme_rows k JOIN scheme_rows p ON "
+                                        "p.IdObject = k.IdObject AND p.Tip = 2 AND p.IdNetwork = 1 AND "
+                                        "(abs(p.Nusel) = k.Id OR abs(p.Kusel) = k.Id) WHERE k.IdObject = %1 AND "
+                                        "k.Tip = 3")
+                             .arg(ActiveObjectId))
+                .value(0);
+        ASSERT_NE(chambers, QStringLiteral("0"));
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("TKedit"))->text(), chambers);
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("ZadEdit"))->text(), count(QStringLiteral("10")));
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("IstokEdit"))->text(), count(QStringLiteral("71,72,73,74")));
         const QString length =

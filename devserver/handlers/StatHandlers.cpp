@@ -209,17 +209,6 @@ TRemoteValue Count(TCallContext& c, const TScope& s, int code)
         marks << QStringLiteral("?");
         params << t;
     }
-    // A chamber or a node belongs to no network of its own (0): it counts in a network whose pipes
-    // end at it.
-    QSet<int> ends;
-    if (s.Network > 0) {
-        QSqlQuery e = c.Db.Exec(QStringLiteral("SELECT abs(Nusel), abs(Kusel) FROM scheme_rows WHERE IdObject = ? AND "
-                                               "IdNetwork = ? AND Tip = %1")
-                                    .arg(SchemTip::Pipe),
-            {s.Model, s.Network});
-        while (e.next())
-            ends << e.value(0).toInt() << e.value(1).toInt();
-    }
     params << s.Model;
     QString where = QStringLiteral("r.IdObject = ?");
     if (s.Network > 0) {
@@ -230,11 +219,25 @@ TRemoteValue Count(TCallContext& c, const TScope& s, int code)
                                 .arg(marks.join(QLatin1Char(','))) +
             where,
         params);
+    // A chamber or a node belongs to no network of its own (0): it counts in a network whose pipes
+    // end at it. The pipes' ends are read only for such a kind, once.
+    std::optional<QSet<int>> ends;
     int n = 0;
     while (q.next()) {
         const int id = q.value(0).toInt();
-        if (s.Network > 0 && q.value(1).toInt() == 0 && !ends.contains(id))
-            continue;
+        if (s.Network > 0 && q.value(1).toInt() == 0) {
+            if (!ends) {
+                ends.emplace();
+                QSqlQuery e = c.Db.Exec(QStringLiteral("SELECT abs(Nusel), abs(Kusel) FROM scheme_rows WHERE "
+                                                       "IdObject = ? AND IdNetwork = ? AND Tip = %1")
+                                            .arg(SchemTip::Pipe),
+                    {s.Model, s.Network});
+                while (e.next())
+                    *ends << e.value(0).toInt() << e.value(1).toInt();
+            }
+            if (!ends->contains(id))
+                continue;
+        }
         n += InScope(s, id) ? 1 : 0;
     }
     return TRemoteValue(n);

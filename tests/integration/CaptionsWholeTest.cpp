@@ -16,10 +16,12 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QRegularExpression>
 
@@ -276,7 +278,8 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
 }
 
 // On a 1280 x 720 screen (CaptionsOnA720Screen) the main window's docks and tool bars leave the
-// scheme at least half of the window's height.
+// scheme at least half of the window's height, and the tool bars take no more rows than they
+// need (artefacts/main-window-720.png).
 TEST_F(CaptionsWholeTest, TheSchemeKeepsHalfTheWindowsHeight)
 {
     TMainCForm* f = ShowActiveClient();
@@ -288,4 +291,33 @@ TEST_F(CaptionsWholeTest, TheSchemeKeepsHalfTheWindowsHeight)
     QWidget* scheme = SchemForm->isWindow() ? static_cast<QWidget*>(SchemForm) : SchemForm->parentWidget();
     const int shown = scheme->height();
     EXPECT_GE(2 * shown, f->height()) << shown << " of " << f->height();
+    SaveArtefact(Picture(f), QStringLiteral("main-window-720.png"));
+
+    // The tool bars lie whole in the fewest rows that hold them in their order: a row is the bars
+    // at one height, and no row could take the first bar of the next.
+    QMap<int, QList<QToolBar*>> rows;
+    for (QToolBar* b : f->findChildren<QToolBar*>())
+        if (b->isVisible() && f->toolBarArea(b) == Qt::TopToolBarArea)
+            rows[b->y()].append(b);
+    ASSERT_FALSE(rows.isEmpty());
+    int widest = 0;
+    QList<QToolBar*> previous;
+    for (QList<QToolBar*>& row : rows) {
+        std::sort(row.begin(), row.end(), [](QToolBar* a, QToolBar* b) { return a->x() < b->x(); });
+        int used = 0;
+        for (QToolBar* b : std::as_const(row)) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << S(b->objectName()) << " is shown whole";
+            used += b->sizeHint().width();
+        }
+        widest = std::max(widest, used);
+        if (!previous.isEmpty()) {
+            int before = 0;
+            for (QToolBar* b : std::as_const(previous))
+                before += b->sizeHint().width();
+            EXPECT_GT(before + row.first()->sizeHint().width(), f->width())
+                << S(row.first()->objectName()) << " fits the row above";
+        }
+        previous = row;
+    }
+    EXPECT_LE(widest, f->width());
 }

@@ -468,7 +468,8 @@ TEST_F(CalcServerTest, TheDemoSewersStayAFewMetresDeep)
 }
 
 // The demo's data as an engineer reads them: floors that fit the heights, valves and fittings as
-// wide as their mains, a roughness for every pipe size, mostly dwellings among the buildings.
+// wide as their mains, a roughness for every pipe size, mostly dwellings among the buildings, a
+// chamber in the street where it stands.
 TEST_F(CalcServerTest, TheDemoDataReadAsAnEngineerReadsThem)
 {
     const QString houses = QStringLiteral("FROM scheme_rows WHERE IdObject = %1 AND Tip = 1").arg(fModel);
@@ -501,6 +502,24 @@ TEST_F(CalcServerTest, TheDemoDataReadAsAnEngineerReadsThem)
     EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 1")).toDouble() / all, 0.6) << "dwellings";
     EXPECT_LT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble() / all, 0.1) << "hospitals";
     EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble(), 0) << "hospitals";
+    // A chamber's street is the street of the houses nearest it (those facing the main street its
+    // heat main runs in); ТК-1-4 stands in the first district's "Садовая".
+    const QString chambers =
+        QStringLiteral("FROM scheme_rows k JOIN tk_info t ON t.IdTKam = k.Id WHERE k.IdObject = %1 AND k.Tip = 3")
+            .arg(fModel);
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) ") + chambers + QStringLiteral(" AND t.Street > 0")).toInt(), 100);
+    // (The other columns of a row chosen by min() are those of the row it chose.)
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM (SELECT t.Street AS s, a.IdStreet AS street, min((h.Xo - "
+                                 "k.Xo) * (h.Xo - k.Xo) + (h.Yo - k.Yo) * (h.Yo - k.Yo)) FROM scheme_rows k JOIN "
+                                 "tk_info t ON t.IdTKam = k.Id JOIN scheme_rows h ON h.IdObject = k.IdObject AND "
+                                 "h.Tip = 1 JOIN addresses a ON a.Id = h.IdAddress WHERE k.IdObject = %1 AND k.Tip = "
+                                 "3 GROUP BY k.Id) WHERE street IS NOT s")
+                      .arg(fModel)),
+        QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("SELECT (SELECT d.Cap FROM directories d WHERE d.Kind = 'Streets' AND d.Id = "
+                                 "t.Street) ") +
+                  chambers + QStringLiteral(" AND k.Cod = 'ТК-1-4'")),
+        QStringLiteral("Садовая"));
     // A pumping station, the source of a district's cold water, has its pumps.
     EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM scheme_rows r WHERE r.IdObject = %1 AND r.Tip = 73 AND NOT "
                                  "EXISTS (SELECT 1 FROM istok_pumps p WHERE p.IdIstok = r.Id AND p.Kol > 0 AND "

@@ -11,6 +11,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WrappedLabels.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
@@ -168,6 +169,8 @@ TRezhimForm::TRezhimForm(QWidget* parent) : QDialog(parent), fBinder(std::make_u
     fEditable.append(UseTfactCB);
     addBox(form, {"Tfact", "в подающей магистрали,  °С", nullptr});
     addBox(form, {"Tnfact", "при температуре наружного воздуха,  °С", nullptr});
+    // Wide enough that no label takes more than two lines: the page then fits the window.
+    FillLabelColumn(*form, 270);
     LeftPages->addTab(params, QStringLiteral("Параметры"));
 
     auto* legendPage = new QWidget(LeftPages);
@@ -186,6 +189,7 @@ TRezhimForm::TRezhimForm(QWidget* parent) : QDialog(parent), fBinder(std::make_u
     auto* lf = new QFormLayout(losses);
     for (const TBoxDef& d : kLossBoxes)
         addBox(lf, d);
+    FillLabelColumn(*lf);
     left->addWidget(losses);
 
     auto* buttons = new QHBoxLayout;

@@ -263,11 +263,7 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
     SetDialogAnswerer(previous);
     // Still cut, to be mended in their windows: listed by window and caption so that any other
     // cut caption fails here at once.
-    static const QStringList known {QStringLiteral("TPezoForm: QCheckBox/OneCheck"),
-        QStringLiteral("TDrainPezoForm: QCheckBox/OneCheck"), QStringLiteral("TKadastrSourceForm: QRadioButton/"),
-        QStringLiteral("TPotrDrainForm: QLabel/"), QStringLiteral("TRezhimForm: QLabel/"),
-        QStringLiteral("TRezhimGVSForm: QLabel/"), QStringLiteral("TSvPoteriForm: "),
-        QStringLiteral("TSysParamsImpForm: QRadioButton/")};
+    static const QStringList known {QStringLiteral("TSvPoteriForm: ")};
     QStringList unknown;
     for (const QString& cut : std::as_const(fFound.Cut))
         if (std::none_of(known.begin(), known.end(), [&](const QString& k) { return cut.startsWith(k); }))

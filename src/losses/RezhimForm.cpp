@@ -10,6 +10,7 @@
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Captions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WrappedLabels.h"
 #include "shell/ClientDataModul.h"
@@ -139,7 +140,7 @@ TRezhimForm::TRezhimForm(QWidget* parent) : QDialog(parent), fBinder(std::make_u
         auto* e = new QLineEdit(f->parentWidget());
         e->setObjectName(QString::fromLatin1(d.Field) + QStringLiteral("Edit"));
         e->setMaximumWidth(80);
-        auto* label = new QLabel(QString::fromUtf8(d.Label), f->parentWidget());
+        auto* label = new QLabel(BreakableCaption(QString::fromUtf8(d.Label)), f->parentWidget());
         label->setWordWrap(true);
         label->setBuddy(e);
         f->addRow(label, e);

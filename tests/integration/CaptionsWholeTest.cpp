@@ -234,7 +234,7 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
 }
 
 // Every window of the registry, made by name and shown at its designed size (the first showing
-// fills what it can from the demo town): its captions whole.
+// fills what it can from the demo town): its captions whole (artefacts/captions-<class>.png).
 TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
 {
     TMainCForm* f = ShowHeatingSource();
@@ -256,7 +256,7 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
         w->show();
         QCoreApplication::processEvents();
         fPainted.Clear();
-        (void)Picture(w.get());
+        SaveArtefact(Picture(w.get()), QStringLiteral("captions-%1.png").arg(name));
         fFound.Add(name, CutCaptions(*w) + fPainted.Cut(), {});
         w->hide();
     }

@@ -37,3 +37,10 @@ bool TextFitsBox(const QString& text, const QFont& font, const QRectF& box, int 
     const QRectF need = fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags & ~Qt::AlignVertical_Mask, text);
     return need.width() <= box.width() + 0.5 && need.height() <= box.height() + 0.5;
 }
+
+QFont FittingFont(const QString& text, QFont font, const QRectF& box, int flags, double least)
+{
+    while (font.pointSizeF() - 0.5 >= least && !TextFitsBox(text, font, box, flags))
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,7 +42,7 @@ bool Designed(const QString& where, const QString& finding)
     static const QRegularExpression long7(QStringLiteral("^loss cell, general \"(\\d[.,]?){7,}\""));
     if (where.startsWith(QLatin1String("UchResDrainForm")))
         return general.match(finding).hasMatch();
-    return (where.startsWith(QLatin1String("SvPoteriForm")) || where.startsWith(QLatin1String("TSvPoteriForm"))) &&
+    return (where == QLatin1String("SvPoteriForm") || where == QLatin1String("TSvPoteriForm")) &&
         long7.match(finding).hasMatch();
 }
 
@@ -158,6 +159,30 @@ protected:
         for (QLabel* l : s->CapsPanel->findChildren<QLabel*>())
             EXPECT_TRUE(TextFitsBox(l->text(), l->font(), l->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap))
                 << S(l->text());
+        // Its print, laid out on paper.
+        fPainted.Clear();
+        ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Печать"))));
+        ASSERT_NE(PreviewForm, nullptr);
+        ASSERT_TRUE(PreviewForm->SaveTo(fDir.filePath(QStringLiteral("SvPoteriForm.pdf")), 0));
+        SaveArtefact(Picture(PreviewForm), QStringLiteral("captions-SvPoteriForm-print.png"));
+        const QStringList printed = fPainted.All("report");
+        EXPECT_TRUE(printed.contains(QStringLiteral("Итоговые результаты")));
+        // The source's row, the first with its name: the name bold, the figures plain.
+        const QString name = m.Node(m.Roots().first()).CapN;
+        const QString figure = m.Text(m.Roots().first(), 7);
+        std::optional<bool> nameBold, figureBold;
+        for (const TPaintedText& t : fPainted.Texts()) {
+            if (qstrcmp(t.Painter, "report") != 0)
+                continue;
+            if (t.Text == name && !nameBold)
+                nameBold = t.Font.bold();
+            if (t.Text == figure && !figureBold)
+                figureBold = t.Font.bold();
+        }
+        EXPECT_EQ(nameBold, std::optional<bool>(true));
+        EXPECT_EQ(figureBold, std::optional<bool>(false)) << S(figure);
+        fFound.Add(QStringLiteral("SvPoteriForm (print)"), fPainted.Cut("report"), NumbersWithOtherSeparator(printed));
+        delete PreviewForm;
     }
 
     QLocale fLocale;

@@ -47,6 +47,9 @@ constexpr int kTreeWidths[TPoteriTreeModel::kColumns] = {
     120, 95, 71, 72, 49, 45, 45, 66, 66, 38, 38, 67, 66, 71, 66, 68, 70, 68, 66, 64, 63};
 constexpr int kSumWidths[16] = {355, 140, 65, 66, 38, 37, 66, 65, 70, 65, 67, 70, 64, 64, 64, 64};
 
+// The least font size a figure or caption is drawn in where the designed width is too narrow.
+constexpr double kLeastSize = 6;
+
 // The number cells of the tree and of the total row: a number takes the cell's width but for a
 // pixel each side and the grid line, and one that does not fit the designed width in the
 // table's font is drawn in a smaller one rather than cut.
@@ -73,7 +76,7 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
         const QRect room = option.rect.adjusted(1, 0, -2, 0);
         const int flags = int((o.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        const QFont f = FittingFont(text, o.font, room, flags);
+        const QFont f = FontToFit(text, o.font, room, flags, kLeastSize);
         p->save();
         p->setFont(f);
         p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
@@ -95,9 +98,9 @@ private:
 void FitCaption(QLabel* l, const QFont& band)
 {
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
-    QFont f = FittingFont(l->text(), band, l->contentsRect(), flags);
+    QFont f = FontToFit(l->text(), band, l->contentsRect(), flags, kLeastSize);
     l->setFont(f);
-    while (f.pointSizeF() - 0.5 >= 6 && l->heightForWidth(l->width()) > l->height()) {
+    while (f.pointSizeF() - 0.5 >= kLeastSize && l->heightForWidth(l->width()) > l->height()) {
         f.setPointSizeF(f.pointSizeF() - 0.5);
         l->setFont(f);
     }

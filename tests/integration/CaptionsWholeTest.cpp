@@ -321,7 +321,7 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
 }
 
 // Every window of the registry, made by name and shown at its designed size (the first showing
-// fills what it can from the demo town): its captions whole.
+// fills what it can from the demo town): its captions whole (artefacts/captions-<class>.png).
 TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
 {
     TMainCForm* f = ShowHeatingSource();
@@ -343,22 +343,12 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
         w->show();
         QCoreApplication::processEvents();
         fPainted.Clear();
-        (void)Picture(w.get());
+        SaveArtefact(Picture(w.get()), QStringLiteral("captions-%1.png").arg(name));
         fFound.Add(name, CutCaptions(*w) + fPainted.Cut(), {});
         w->hide();
     }
     SetDialogAnswerer(previous);
-    // Still cut, to be mended in their windows: listed by window and caption so that any other
-    // cut caption fails here at once.
-    static const QStringList known {QStringLiteral("TPezoForm: QCheckBox/OneCheck"),
-        QStringLiteral("TDrainPezoForm: QCheckBox/OneCheck"), QStringLiteral("TKadastrSourceForm: QRadioButton/"),
-        QStringLiteral("TPotrDrainForm: QLabel/"), QStringLiteral("TRezhimForm: QLabel/"),
-        QStringLiteral("TRezhimGVSForm: QLabel/"), QStringLiteral("TSysParamsImpForm: QRadioButton/")};
-    QStringList unknown;
-    for (const QString& cut : std::as_const(fFound.Cut))
-        if (std::none_of(known.begin(), known.end(), [&](const QString& k) { return cut.startsWith(k); }))
-            unknown << cut;
-    EXPECT_TRUE(unknown.isEmpty()) << S(unknown.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
 
 // On a 1280 x 720 screen (CaptionsOnA720Screen) the main window's docks and tool bars leave the

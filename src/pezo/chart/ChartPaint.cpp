@@ -13,6 +13,7 @@
 #include "platform/core/Rounding.h"
 
 #include <QDate>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
@@ -26,6 +27,8 @@ namespace {
 constexpr TColor kCaptionBox = 14465430;
 constexpr TColor kPrintCaptionBox = 13816530;
 constexpr TColor kPrintTooNarrow = 15461355;
+// The least size a table caption is drawn in.
+constexpr double kLeastCaptionSize = 6;
 } // namespace
 
 namespace ChartPaint {
@@ -74,7 +77,7 @@ int TextWidth(QPainter& p, const QString& text)
 void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background)
 {
     if (PaintedTextRecorded()) {
-        const QFontMetrics fm = p.fontMetrics();
+        const QFontMetricsF fm(p.font(), p.device());
         NotePaintedText({text, p.font(), QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
             Qt::AlignLeft | Qt::AlignTop, "graph"});
     }
@@ -514,6 +517,18 @@ void TChartGrid::PaintBottom(QPainter& p)
     p.setClipRect(
         QRect(QPoint(left - 129, t - 1), QPoint(bottom->width() - fChart->Right() - 1, t + grid->height() - 1)));
     SetFont(p, 8);
+    // The caption column's width is the plot's left margin, measured for a narrower face than
+    // the one at hand: where a caption is too wide for it, the column's captions take the
+    // smaller size in which each fits.
+    const auto room = [&](int k) {
+        return QRect(QPoint(left - 126, t + k * r + k), QPoint(left - 3, t + (k + 1) * r + k));
+    };
+    const int flags = int(Qt::AlignRight | Qt::AlignTop);
+    QFont captions = p.font();
+    for (int row = 0; row < TPezoGrid::RowCount; ++row)
+        if (fGrid->RowVisible(row))
+            captions = FontToFit(fGrid->RowCaption(row, false), captions, room(0), flags, kLeastCaptionSize);
+    p.setFont(captions);
     int k = 0;
     for (int row = 0; row < TPezoGrid::RowCount; ++row) {
         if (!fGrid->RowVisible(row))
@@ -524,6 +539,7 @@ void TChartGrid::PaintBottom(QPainter& p)
         const QString cap = fGrid->RowCaption(row, false);
         p.setPen(Qt::black);
         TextOut(p, left - TextWidth(p, cap) - 3, t + k * r + k + 2, cap);
+        NotePaintedText({cap, captions, room(k), flags, "chart grid"});
         ++k;
     }
     p.restore();

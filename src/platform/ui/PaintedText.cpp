@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 namespace {
 
 TPaintedTextHook& Hook()
@@ -38,9 +40,9 @@ bool TextFitsBox(const QString& text, const QFont& font, const QRectF& box, int 
     return need.width() <= box.width() + 0.5 && need.height() <= box.height() + 0.5;
 }
 
-QFont FittingFont(const QString& text, QFont font, const QRectF& box, int flags, double least)
+QFont FontToFit(const QString& text, QFont font, const QRectF& box, int flags, double least)
 {
-    while (font.pointSizeF() - 0.5 >= least && !TextFitsBox(text, font, box, flags))
-        font.setPointSizeF(font.pointSizeF() - 0.5);
+    while (font.pointSizeF() > least && !TextFitsBox(text, font, box, flags))
+        font.setPointSizeF(std::max(least, font.pointSizeF() - 0.5));
     return font;
 }

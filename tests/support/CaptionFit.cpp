@@ -122,8 +122,12 @@ void Collect(QWidget& window, QStringList& out, bool cut)
                 continue;
             if (l->wordWrap())
                 look(*l, l->text(), l->height(), l->heightForWidth(l->width()));
-            else
+            else {
                 look(*l, l->text(), l->width(), l->minimumSizeHint().width());
+                // A line lower than its font shows only part of its letters.
+                if (l->width() >= l->minimumSizeHint().width())
+                    look(*l, l->text(), l->height(), l->fontMetrics().height());
+            }
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             auto* tool = qobject_cast<QToolButton*>(b);
             if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())

@@ -334,6 +334,9 @@ void AddDirectories(TStorage& db)
 constexpr int kHeat = 1;
 constexpr int kHotWater = 2;
 constexpr double kWaterHead = 60; // m above the ground that the pumping stations keep
+// The water in the clean-water reservoir stands this high above its ground; its pumping station
+// lifts it to about kWaterHead at the district's flow.
+constexpr double kReservoirLevel = 4;
 
 // Main streets, one to a district, with the heat main in each.
 const char* const kStreets[] = {"Садовая", "Заводская", "Центральная", "Советская", "Октябрьская", "Первомайская",
@@ -1121,12 +1124,20 @@ void AddBoilerHousePassports(TStorage& db, int model)
                            "Marki) SELECT Id, ?, 2, 200, 60, 0.0005, 0, 'СЭ-500-70' FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip = ?"),
         {kHeat, model, SchemTip::Kotel});
-    // The pumping stations' two pumps in parallel keep the head of their regime (60 m over the
-    // ground) at the district's cold-water flow.
+    // The pumping stations' two pumps in parallel lift the reservoir's water (4 m over the
+    // ground) to the head of their regime (60 m) at the district's cold-water flow of some 30 t/h:
+    // 58 m at no flow less 0.004 m per (t/h)² at each pump's half of it. The station's passport
+    // holds the same pumps, which a run through the station counts.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, "
-                           "Marki) SELECT Id, ?, 2, 50, 65, 0.002, 0, 'Д-200-36' FROM scheme_rows "
+                           "Marki) SELECT Id, ?, 2, 50, 58, 0.004, 0, 'Д-200-36' FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip = ?"),
         {kColdWater, model, SchemTip::PNS});
+    db.Exec(
+        QStringLiteral("INSERT INTO equip_params (IdElem, Kol, Schem, Mesto, Napor, Sopr) SELECT Id, 2, 0, 0, 58, "
+                       "0.004 FROM scheme_rows WHERE IdObject = ? AND Tip = ? ON CONFLICT(IdElem) DO UPDATE SET "
+                       "Kol = excluded.Kol, Schem = excluded.Schem, Mesto = excluded.Mesto, Napor = excluded.Napor, "
+                       "Sopr = excluded.Sopr"),
+        {model, SchemTip::PNS});
 }
 
 // Every house of the town at its address: the street and house parts it carries become an
@@ -1731,8 +1742,8 @@ void AddPipePassports(TStorage& db, int model)
 }
 
 // A regulator on the feed of the first district's first CTP and a clean-water reservoir
-// beside its pumping station, which the reservoir feeds through a water pipe; the reservoir has its regime
-// on the water network, without which it has no passport.
+// beside its pumping station, which the reservoir feeds through a water pipe into its suction;
+// the reservoir has its regime on the water network, without which it has no passport.
 void AddDistrictEquipment(TStorage& db, int model)
 {
     const int kontur = FirstTopKontur(db, model);
@@ -1740,10 +1751,10 @@ void AddDistrictEquipment(TStorage& db, int model)
         db.Exec(QStringLiteral("SELECT Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
                                "ORDER BY Id LIMIT 1"),
             {model, kontur, SchemTip::CTP});
-    QSqlQuery pns =
-        db.Exec(QStringLiteral("SELECT Id, Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
-                               "ORDER BY Id LIMIT 1"),
-            {model, kontur, SchemTip::PNS});
+    QSqlQuery pns = db.Exec(
+        QStringLiteral("SELECT Id, Xo, Yo, Geo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
+                       "ORDER BY Id LIMIT 1"),
+        {model, kontur, SchemTip::PNS});
     if (!ctp.next() || !pns.next())
         return;
     TTownBuilder b(db, model, 3);
@@ -1773,8 +1784,14 @@ void AddDistrictEquipment(TStorage& db, int model)
     tank.Network = kColdWater;
     tank.ZBuf = kZArea;
     const int reservoir = b.Element(tank);
+    // On the station's ground; its outlet's head is the level of its water, which the station's
+    // pumps lift.
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = ? WHERE Id = ?"), {pns.value(3).toDouble(), reservoir});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork, NaporP) VALUES (?, ?, ?)"),
-        {reservoir, kColdWater, kWaterHead});
+        {reservoir, kColdWater, kReservoirLevel});
+    db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, VisotaVoda, InWork) VALUES (?, ?, 1) "
+                           "ON CONFLICT(IdElem) DO UPDATE SET VisotaVoda = excluded.VisotaVoda, InWork = 1"),
+        {reservoir, kReservoirLevel});
 
     TRowSpec pipe;
     pipe.Tip = SchemTip::Pipe;

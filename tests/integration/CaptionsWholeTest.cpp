@@ -9,6 +9,8 @@
 #include "ResultTablesFixture.h"
 
 #include "calc/launch/CalcCalls.h"
+#include "losses/CalcTeploPoteriForm.h"
+#include "losses/SvPoteriForm.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QToolButton>
 #include <QLocale>
 #include <QMdiSubWindow>
@@ -24,16 +27,23 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 // Where the design fixes a width narrower than its text: the wastewater pipe table writes its
 // lengths, diameters and roughness in the general form of up to 15 digits in columns of 50 to
-// 62 pixels (the user widens them; its print's columns follow the screen's).
+// 62 pixels (the user widens them; its print's columns follow the screen's); the heat-loss
+// summary writes its lengths, diameters and coefficients so in columns of 38 to 49 pixels that
+// the user cannot widen, where a number of up to six digits fits.
 bool Designed(const QString& where, const QString& finding)
 {
     static const QRegularExpression general(QStringLiteral("\"\\d+[.,]\\d{6,}\""));
-    return where.startsWith(QLatin1String("UchResDrainForm")) && general.match(finding).hasMatch();
+    static const QRegularExpression long7(QStringLiteral("^loss cell, general \"(\\d[.,]?){7,}\""));
+    if (where.startsWith(QLatin1String("UchResDrainForm")))
+        return general.match(finding).hasMatch();
+    return (where == QLatin1String("SvPoteriForm") || where == QLatin1String("TSvPoteriForm")) &&
+        long7.match(finding).hasMatch();
 }
 
 // The texts of a window and of its print that are cut, or that write a number with the other
@@ -114,6 +124,67 @@ protected:
 
     void CommaLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
+    // The heat-loss summary as "Расчет тепловых потерь" for the active boiler house opens it,
+    // in megacalories with the most decimals the settings allow, every node expanded, looked at.
+    // The summary of a source of some thousand megacalories an hour: the widest figures.
+    void LossSummary()
+    {
+        TMainCForm* f = ShowHeatingSource();
+        ASSERT_NE(f, nullptr);
+        ParamSet.WindMonitors.Poteri = 0;
+        ParamSet.Tables.ZTeplPoteri = 6;
+        ParamSet.Tables.EdIzm = 0;
+        bool asked = false;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (auto* form = qobject_cast<TCalcTeploPoteriForm*>(&d)) {
+                asked = true;
+                EXPECT_TRUE(Click(FindButton(form, QStringLiteral("Активный источник"))));
+                EXPECT_TRUE(Click(FindButton(form, QStringLiteral("Расчет"))));
+            }
+        };
+        const bool ran = Trigger(f->Action(QStringLiteral("acRaschPoteri")));
+        fClient.Boxes.OnModal = nullptr;
+        ASSERT_TRUE(ran && asked);
+        auto* s = f->findChild<TSvPoteriForm*>();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->isVisible());
+        const TPoteriTreeModel& m = *s->Model;
+        ASSERT_EQ(m.Roots().size(), 1);
+        EXPECT_GT(m.NodeCount(), 20);
+        EXPECT_GT(m.Node(m.Roots().first()).kSumWKOef, 1000);
+        s->PotUchVST->expandAll();
+        Look(*s, QStringLiteral("SvPoteriForm"), false);
+        SaveArtefact(Picture(s->window() == s ? s : s->parentWidget()), QStringLiteral("captions-SvPoteriForm.png"));
+        // A caption of the band whose one word is wider than its box is cut at the sides.
+        for (QLabel* l : s->CapsPanel->findChildren<QLabel*>())
+            EXPECT_TRUE(TextFitsBox(l->text(), l->font(), l->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap))
+                << S(l->text());
+        // Its print, laid out on paper.
+        fPainted.Clear();
+        ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Печать"))));
+        ASSERT_NE(PreviewForm, nullptr);
+        ASSERT_TRUE(PreviewForm->SaveTo(fDir.filePath(QStringLiteral("SvPoteriForm.pdf")), 0));
+        SaveArtefact(Picture(PreviewForm), QStringLiteral("captions-SvPoteriForm-print.png"));
+        const QStringList printed = fPainted.All("report");
+        EXPECT_TRUE(printed.contains(QStringLiteral("Итоговые результаты")));
+        // The source's row, the first with its name: the name bold, the figures plain.
+        const QString name = m.Node(m.Roots().first()).CapN;
+        const QString figure = m.Text(m.Roots().first(), 7);
+        std::optional<bool> nameBold, figureBold;
+        for (const TPaintedText& t : fPainted.Texts()) {
+            if (qstrcmp(t.Painter, "report") != 0)
+                continue;
+            if (t.Text == name && !nameBold)
+                nameBold = t.Font.bold();
+            if (t.Text == figure && !figureBold)
+                figureBold = t.Font.bold();
+        }
+        EXPECT_EQ(nameBold, std::optional<bool>(true));
+        EXPECT_EQ(figureBold, std::optional<bool>(false)) << S(figure);
+        fFound.Add(QStringLiteral("SvPoteriForm (print)"), fPainted.Cut("report"), NumbersWithOtherSeparator(printed));
+        delete PreviewForm;
+    }
+
     QLocale fLocale;
     TPaintedTexts fPainted;
     TFindings fFound;
@@ -149,6 +220,22 @@ TEST_F(CaptionsWholeTest, UnderACommaLocaleEveryNumberHasAComma)
     TMainCForm* f = Calculated(QStringLiteral("acDoNaladka"));
     ASSERT_NE(f, nullptr);
     EveryResultWindow(f, kThrottles + kHeatResults);
+    EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// The heat-loss summary of the demo town's boiler house: every figure of the tree and the total
+// row and every caption of its header band whole in the designed columns.
+TEST_F(CaptionsWholeTest, TheHeatLossSummaryWithTheTownsFigures)
+{
+    LossSummary();
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+TEST_F(CaptionsWholeTest, UnderACommaLocaleTheHeatLossSummaryHasCommas)
+{
+    CommaLocale();
+    LossSummary();
     EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
     EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
@@ -272,14 +359,7 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
         w->hide();
     }
     SetDialogAnswerer(previous);
-    // Still cut, to be mended in their windows: listed by window and caption so that any other
-    // cut caption fails here at once.
-    static const QStringList known {QStringLiteral("TSvPoteriForm: ")};
-    QStringList unknown;
-    for (const QString& cut : std::as_const(fFound.Cut))
-        if (std::none_of(known.begin(), known.end(), [&](const QString& k) { return cut.startsWith(k); }))
-            unknown << cut;
-    EXPECT_TRUE(unknown.isEmpty()) << S(unknown.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
 
 // On a 1280 x 720 screen (CaptionsOnA720Screen) the main window's docks and tool bars leave the

@@ -118,7 +118,7 @@ QPen Pen(TColor color, int width, Qt::PenStyle style)
 
 // A label of a point in its box: above or below the point; offsets of the screen or, with
 // o, l and m, of a printed page.
-void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor marks, bool below)
+void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor marks, bool below, bool pageOffsets)
 {
     QPainter& p = *c.P;
     const int w = TextWidth(p, text), h = c.TextHeight;
@@ -126,7 +126,7 @@ void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor m
     static const QPen screenPen = Pen(kMarkPen, 1), printPen = Pen(kMarkPen, 2);
     p.setPen(c.Printed ? printPen : screenPen);
     p.setBrush(Rgb(marks));
-    if (!c.Printed) {
+    if (!c.Printed || !pageOffsets) {
         if (below)
             VclRect(p, x - w / 2 - 2, y + 3, x - w / 2 + w + 2, y + h + 5);
         else
@@ -247,7 +247,9 @@ void TLevelSeries::Paint(TChartCanvas& c)
         for (int i = first; i <= last; ++i) {
             const int number = i - first + 1;
             const bool below = fLabPosition == lpBottom || (fLabPosition == lpChess && number % 2 == 1);
-            PointLabel(c, QPoint(ch.MapX(fXValues[i], c), ch.MapY(fYValues[i], c)), fCods.value(i), fMarksColor, below);
+            // Printed, the terrain's labels keep the screen's offsets; only their box's pen is wider.
+            PointLabel(
+                c, QPoint(ch.MapX(fXValues[i], c), ch.MapY(fYValues[i], c)), fCods.value(i), fMarksColor, below, false);
         }
     }
     p.restore();

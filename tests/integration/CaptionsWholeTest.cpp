@@ -323,7 +323,9 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
 }
 
 // Every window of the registry, made by name and shown at its designed size (the first showing
-// fills what it can from the demo town): its captions whole (artefacts/captions-<class>.png).
+// fills what it can from the demo town): its captions whole and the window no smaller than its
+// layout's least size (artefacts/captions-<class>.png; on an X server, as CaptionsUnderXvfb runs
+// it, captions-<class>-xvfb.png).
 TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
 {
     TMainCForm* f = ShowHeatingSource();
@@ -334,6 +336,7 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
     });
     IMainWindowFactory* windows = FindService<IMainWindowFactory>();
     ASSERT_NE(windows, nullptr);
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
     for (const QString& name : fWiring.Windows().ClassNames()) {
         SCOPED_TRACE(name.toStdString());
         QWidget* owner = name == QLatin1String("TNavigationForm") ? static_cast<QWidget*>(SchemForm) : f;
@@ -345,8 +348,16 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
         w->show();
         QCoreApplication::processEvents();
         fPainted.Clear();
-        SaveArtefact(Picture(w.get()), QStringLiteral("captions-%1.png").arg(name));
-        fFound.Add(name, CutCaptions(*w) + fPainted.Cut(), {});
+        SaveArtefact(Picture(w.get()), QStringLiteral("captions-%1%2.png").arg(name, onX ? "-xvfb" : ""));
+        QStringList cut = CutCaptions(*w) + fPainted.Cut();
+        // Smaller than its least size, a window cuts whatever its layout holds.
+        if (w->width() < w->minimumWidth() || w->height() < w->minimumHeight())
+            cut << QStringLiteral("shown at %1 x %2, less than its least %3 x %4")
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(w->minimumWidth())
+                       .arg(w->minimumHeight());
+        fFound.Add(name, cut, {});
         w->hide();
     }
     SetDialogAnswerer(previous);

@@ -81,7 +81,7 @@ TPreparedProvider ElementRow(
             QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(QuoteIdent(table), QuoteIdent(key)), {id});
     TPreparedProvider p = EditOnlyRow(ElementRowOrDefaults(c.Db, table, fields, key, id), table, key, {key});
     p.Scope = {{key, id}};
-    GateProvider(c, p, model, tip, TSchemeWrite::Passport);
+    GateProvider(c, p, model, tip, TSchemeWrite::Passport, id);
     return p;
 }
 
@@ -95,7 +95,7 @@ std::pair<int, int> SchemeRow(TCallContext& c, int tip)
     TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
     schemeRow.Scope = {{QStringLiteral("Tip"), tip}};
-    GateProvider(c, schemeRow, model, tip, TSchemeWrite::Passport);
+    GateProvider(c, schemeRow, model, tip, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
     return {id, model};
 }

@@ -26,14 +26,25 @@
 
 namespace {
 
-// The passports whose writes the server checks field by field against each rule; the others it
-// checks against the kind's rules as a whole (a role with none of them at 2 writes nothing).
-const QSet<QString> kFieldRulesOnServer = {
-    QStringLiteral("TPipeDatForm"), QStringLiteral("TUchHydroDatForm"), QStringLiteral("TUchDrainDatForm")};
-
 constexpr int kWaterNetwork = 13;
 constexpr int kFirstSection = 9701; // the pipes and the channel of the matrix
 constexpr int kDrainNetwork = 14;
+
+// The network of a passport's base that its object lies in, as the objects a user opens in a
+// network of that base do; 0: where it was made.
+int NetworkOfBase(int base)
+{
+    switch (base) {
+    case 0:
+        return passport_test::kNetwork;
+    case 2:
+        return kWaterNetwork;
+    case 3:
+        return kDrainNetwork;
+    default:
+        return 0;
+    }
+}
 
 // A refusal of a passport's write names the write ("Ошибка записи данных", "Проблемы с записью").
 bool IsWriteRefusal(const QString& text)
@@ -63,6 +74,7 @@ protected:
         int Base = 0;
         std::function<TSchemObject*(RoleMatrixTest&)> Make;
         bool Owned = true; // false: the fixture keeps the object
+        int Network = 0; // the network the object is put in before each showing; 0: where it was made
     };
 
     void SetUp() override
@@ -111,12 +123,16 @@ protected:
             std::map<QString, TMatrixOpener> r;
             for (const auto& [key, o] : Openers()) {
                 const auto make = o.Make;
-                r[key] = {o.Base, [make](RoleMatrixTest& t) { return make(t); }};
+                // A source is read by the network the client works in.
+                r[key] = {
+                    o.Base, [make](RoleMatrixTest& t) { return make(t); }, true, o.Source ? 0 : NetworkOfBase(o.Base)};
             }
-            r[QStringLiteral("TPotrForm")] = {0, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
-            r[QStringLiteral("TPotrHydroForm")] = {2, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
-            r[QStringLiteral("TPotrDrainForm")] = {3, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
-            r[QStringLiteral("TPotrGlobalForm")] = {-1, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
+            // One consumer, in the network of each passport's base in turn.
+            const auto consumer = [](RoleMatrixTest& t) { return t.Consumer(kConsumer); };
+            r[QStringLiteral("TPotrForm")] = {0, consumer, false, passport_test::kNetwork};
+            r[QStringLiteral("TPotrHydroForm")] = {2, consumer, false, kWaterNetwork};
+            r[QStringLiteral("TPotrDrainForm")] = {3, consumer, false, kDrainNetwork};
+            r[QStringLiteral("TPotrGlobalForm")] = {-1, consumer, false, passport_test::kNetwork};
             r[QStringLiteral("TIstKotelDatForm")] = {
                 0, [](RoleMatrixTest& t) { return t.Make<TKotel>(QStringLiteral("К-1")); }};
             r[QStringLiteral("TCTPForm")] = {
@@ -147,6 +163,10 @@ protected:
                 fOwned.emplace_back(it->second);
             Boxes.clear();
         }
+        if (o.Network > 0)
+            EXPECT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdNetwork = %1 WHERE Id = %2")
+                                        .arg(o.Network)
+                                        .arg(it->second->Id())));
         // The pipes have no material again, as a pipe drawn and never edited: shown with the
         // user's default one, which only a role with the hydraulic rule writes.
         EXPECT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET IdDiamTab = 0 WHERE IdSection BETWEEN "
@@ -215,19 +235,20 @@ protected:
             EXPECT_FALSE(IsWriteRefusal(b)) << S(b);
     }
 
-    // A field that the rule governs, changed in its data set past the greyed control and sent:
-    // the server refuses it.
-    static void TheServerRefusesTheRulesField(TPassportForm& f, const QString& rule)
+    // Each field that the rule governs, changed in its data set past the greyed control and sent
+    // on its own: the server refuses it.
+    static void TheServerRefusesTheRulesFields(TPassportForm& f, const QString& rule)
     {
+        QSet<QString> sent;
         for (const TControlDecl& c : f.Decl().Controls) {
-            if (c.Rule != rule || c.Field.isEmpty() || c.WriteOnOk)
+            if (c.Rule != rule || c.Field.isEmpty())
                 continue;
             TClientDataSet& ds = PassSet(c.Set);
-            if (!ds.Active() || ds.IsEmpty())
+            TField* field = ds.Active() && !ds.IsEmpty() ? ds.FindField(c.Field) : nullptr;
+            const QString key = ds.ProviderName + QLatin1Char('.') + c.Field;
+            if (!field || sent.contains(key))
                 continue;
-            TField* field = ds.FindField(c.Field);
-            if (!field)
-                continue;
+            sent.insert(key);
             if (ds.State() == TDataSetState::dsBrowse)
                 ds.Edit();
             if (field->DataType() == TValueType::WideString)
@@ -245,7 +266,6 @@ protected:
             }
             EXPECT_GE(refused, 1) << S(c.Field) << " of " << S(rule);
             ds.CancelUpdates();
-            return;
         }
     }
 
@@ -299,7 +319,7 @@ TEST_F(RoleMatrixTest, EveryPassportUnderEveryRoleItsRulesMake)
             EveryPageOpens(f);
             for (const QString& r : rules) {
                 NothingOfTheRuleEdits(f, r);
-                TheServerRefusesTheRulesField(f, r);
+                TheServerRefusesTheRulesFields(f, r);
             }
         }));
         for (const QString& rule : rules)
@@ -309,8 +329,7 @@ TEST_F(RoleMatrixTest, EveryPassportUnderEveryRoleItsRulesMake)
                 EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
                     EveryPageOpens(f);
                     NothingOfTheRuleEdits(f, rule);
-                    if (level == 1 && kFieldRulesOnServer.contains(key))
-                        TheServerRefusesTheRulesField(f, rule);
+                    TheServerRefusesTheRulesFields(f, rule);
                     OkAfterEveryNumberIsTaken(f);
                 }));
             }

@@ -104,6 +104,11 @@ const QList<TFieldRule>& FieldRules()
         R({Zadvizhka}, kAnyNetwork, "valve_params", "Dat_Zad_Techn",
             "InfoZad StepP StepO DiamP DiamO Pod Obr MarkaP MarkaO PrisoedP PrisoedO"),
         R({Zadvizhka}, kAnyNetwork, "valve_params", "Dat_Zad_DopInfo", "DataP DataRemP InfoP DataO DataRemO InfoO"),
+        // A chamber's fitting record, written under the valve's rules.
+        R({Zadvizhka}, kAnyNetwork, "tk_fittings", "Dat_Zad_Cap", "Cap"),
+        R({Zadvizhka}, kAnyNetwork, "tk_fittings", "Dat_Zad_Techn",
+            "Pod Obr IsWorkP IsWorkO StepP StepO DiamP DiamO MarkaP MarkaO PrisoedP PrisoedO"),
+        R({Zadvizhka}, kAnyNetwork, "tk_fittings", "Dat_Zad_DopInfo", "DataP DataRemP InfoP DataO DataRemO InfoO"),
         R({Regul}, kAnyNetwork, kScheme, "Dat_Reg_Cap", "Cod"),
         R({Regul}, kAnyNetwork, kScheme, "Dat_Reg_DopInfo", "Geo"),
         R({Regul}, kAnyNetwork, kEquip, "Dat_Reg_Napor", "FixNaporP FixNaporO"),

@@ -309,6 +309,44 @@ TEST_F(TkDatPassportTest, TheFittingButtonsFollowTheirRule)
     EXPECT_EQ(Shown, 1);
 }
 
+// A fitting record is written field by field under the valve's rules: below full access to the
+// technical rule its notes are taken whole on OK and its state (a valve half open) stays as
+// stored, while a diameter sent past the greyed edit is refused by the server.
+TEST_F(TkDatPassportTest, AFittingRecordIsWrittenUnderItsFieldsRules)
+{
+    SetRule(QStringLiteral("Dat_Zad_Techn"), 1);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO tk_fittings (Id, IdTKam, IdUch, Cap, StepP) SELECT 1, %1, "
+                                           "Id, 'З-1', 0.5 FROM scheme_rows WHERE Tip = 2 AND Nusel = %1")
+                                .arg(Chamber->Id())));
+    int refused = 0;
+    OnForm = [&](TPassportForm& f) {
+        if (f.objectName() == QLatin1String("TTKZadDatForm")) {
+            EXPECT_FALSE(
+                f.Edit(QStringLiteral("DiamPEdit"))->isEnabled() && !f.Edit(QStringLiteral("DiamPEdit"))->isReadOnly());
+            TClientDataSet& ds = PassSet(TPassSet::PotrInfo);
+            ds.FieldByName(QStringLiteral("DiamP"))->SetAsInteger(300);
+            ds.Post();
+            refused = ds.ApplyUpdates(-1);
+            ds.CancelUpdates();
+            ds.Edit();
+            Type(f, QStringLiteral("InfoPMemo"), QStringLiteral("у стены"));
+            Boxes.clear();
+            Click(f, QStringLiteral("OkBtn"));
+            EXPECT_EQ(f.result(), mrYes) << S(Boxes.join(QLatin1Char('|')));
+            return;
+        }
+        Focus(f, 0);
+        Click(f, QStringLiteral("EditBtn"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(Shown, 2);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(fServer.SqlRows(
+                  QStringLiteral("SELECT DiamP, StepP, InfoP FROM tk_fittings WHERE IdTKam = %1").arg(Chamber->Id())),
+        QStringList({QStringLiteral("0|0.5|у стены")}));
+}
+
 // The drawing page: DXF, BMP and JPEG files load, show and reach the server on OK; an
 // extension in capitals is refused and a stored one opens without a drawing and silently.
 TEST_F(TkDatPassportTest, DrawingsLoadByTheirExactExtension)

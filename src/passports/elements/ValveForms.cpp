@@ -263,7 +263,9 @@ TPassportDecl FittingDialog()
         ShowBlock(f, k);
     };
     d.BeforeWrite = [](TPassportForm& f) {
-        // A side without a valve is stored closed.
+        // A side without a valve is stored closed, by a role that may change the states.
+        if (TPassportForm::Level(kTechn) < 2)
+            return true;
         for (int side = 0; side < 2; ++side)
             SetField(
                 S::PotrInfo, QStringLiteral("Step") + Side(side).Suffix, Installed(f, side) ? StateIndex(f, side) : 1);

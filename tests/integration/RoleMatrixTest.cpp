@@ -1,8 +1,9 @@
 // Every passport against the stand-in server under the roles its rules make: every rule at 2,
 // every rule at 1, and for each rule it names that rule at 1 or 0 with the others at 2. Under
 // each role every page the passport shows can be chosen; what a rule below 2 governs cannot be
-// edited; OK after a change of every number the role may edit is taken whole by the server; and
-// a field the role may not write, sent past the greyed control, is refused by the server.
+// edited; OK after a change of every number and text the role may edit is taken whole by the
+// server; and each field the role may not write, sent past the greyed control, is refused by the
+// server.
 
 #include "PotrFixture.h"
 
@@ -217,17 +218,24 @@ protected:
         }
     }
 
-    // Every number the user may edit changed by one, then OK: the server takes the write whole.
-    void OkAfterEveryNumberIsTaken(TPassportForm& f)
+    // Every number the user may edit changed by one and every text and note lengthened, then OK:
+    // the server takes the write whole.
+    void OkAfterEveryValueIsTaken(TPassportForm& f)
     {
         for (const TControlDecl& c : f.Decl().Controls) {
-            auto* e = qobject_cast<QLineEdit*>(f.Control(c.Name));
-            if (!e || c.Field.isEmpty() || !Editable(e))
+            QWidget* w = f.Control(c.Name);
+            if (!w || c.Field.isEmpty() || !Editable(w))
                 continue;
-            bool number = false;
-            const double v = QLocale().toDouble(e->text(), &number);
-            if (number)
-                e->setText(QLocale().toString(v + 1));
+            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+                m->setPlainText(m->toPlainText() + QStringLiteral("ж"));
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                bool number = false;
+                const double v = QLocale().toDouble(e->text(), &number);
+                if (number)
+                    e->setText(QLocale().toString(v + 1));
+                else if (c.Kind == TCtl::Text)
+                    e->setText(e->text() + QStringLiteral("ж"));
+            }
         }
         Boxes.clear();
         QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
@@ -306,7 +314,7 @@ TEST_F(RoleMatrixTest, EveryPassportUnderEveryRoleItsRulesMake)
         SetRules(rules, 2);
         EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
             EveryPageOpens(f);
-            OkAfterEveryNumberIsTaken(f);
+            OkAfterEveryValueIsTaken(f);
         }));
         // The reader: every rule the role holds at 1, those of other passports too.
         std::set<QString> held;
@@ -325,12 +333,13 @@ TEST_F(RoleMatrixTest, EveryPassportUnderEveryRoleItsRulesMake)
         for (const QString& rule : rules)
             for (int level : {1, 0}) {
                 SCOPED_TRACE(S(rule) + " at " + std::to_string(level));
-                SetRules(rules, 2, rule, level);
+                // The others at 2, the editor's "fn_Edit" among them.
+                SetRules(held, 2, rule, level);
                 EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
                     EveryPageOpens(f);
                     NothingOfTheRuleEdits(f, rule);
                     TheServerRefusesTheRulesFields(f, rule);
-                    OkAfterEveryNumberIsTaken(f);
+                    OkAfterEveryValueIsTaken(f);
                 }));
             }
         SetRules(held, 2);

@@ -22,8 +22,9 @@
 //   section's inner diameter on that side, "Prisoed" the side's connection code).
 // Armatura(var brand, 3): the brand's row in dspPotrSystem: its material as "Cap", "Gost",
 //   "Prisoed", "Sopr".
-// Writing a chamber's record or its fitting list is governed by the chamber's passport rules,
-// writing a valve or a fitting record by the valve's.
+// Writing a chamber's record is governed by the chamber's passport rules, adding to or deleting
+// from its fitting list by "Dat_TK_Armat" as well, writing a valve or a fitting record by the
+// valve's.
 
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
@@ -146,6 +147,16 @@ int ChamberModel(TCallContext& c, int chamber)
     return ref->Model;
 }
 
+// A record added to or taken from the chamber's fitting list: the chamber's passport may be written
+// and the role holds the list's own rule at full access.
+void GateFittingList(TCallContext& c, int model)
+{
+    GateWrite(c, model, kTipChamber, TSchemeWrite::Passport);
+    const QString why = RuleWriteRefusal(c, QStringLiteral("Dat_TK_Armat"));
+    if (!why.isEmpty())
+        throw EHandlerError(why);
+}
+
 // The section rows (alias r) with their end nodes' captions.
 TDataPacket SectionRows(TCallContext& c, const QString& head, QList<TFieldDef> fields, const QString& from,
     const QString& where, const QVariantList& params)
@@ -210,7 +221,7 @@ TRemoteValue NewFitting(TCallContext& c)
     const int chamber = c.Int(0);
     const int section = c.Int(1);
     const int model = ChamberModel(c, chamber);
-    GateWrite(c, model, kTipChamber, TSchemeWrite::Passport);
+    GateFittingList(c, model);
     QSqlQuery s = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ? "
                                            "AND (abs(Nusel) = ? OR abs(Kusel) = ?)"),
         {section, kTipPipe, model, chamber, chamber});
@@ -237,7 +248,7 @@ TRemoteValue OpenFitting(TCallContext& c)
 TRemoteValue DeleteFitting(TCallContext& c)
 {
     const int chamber = c.Int(0);
-    GateWrite(c, ChamberModel(c, chamber), kTipChamber, TSchemeWrite::Passport);
+    GateFittingList(c, ChamberModel(c, chamber));
     c.Db.Exec(QStringLiteral("DELETE FROM tk_fittings WHERE Id = ? AND IdTKam = ?"), {c.Int(1), chamber});
     return {};
 }

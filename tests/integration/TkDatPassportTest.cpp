@@ -8,6 +8,7 @@
 
 #include "passports/elements/ArmatTree.h"
 #include "passports/elements/TkDatForm.h"
+#include "platform/remote/RemoteError.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,9 +298,14 @@ TEST_F(TkDatPassportTest, OkRefusesAnEmptyNameAndTheUnderscoreAndAnswersTheType)
     EXPECT_EQ(Stored(Chamber, TPassSet::Schema, QStringLiteral("Cod")).toString(), QStringLiteral("ТК5"));
 }
 
+// Below full access to the list's rule the buttons are off, and the server refuses a record
+// added or deleted past them.
 TEST_F(TkDatPassportTest, TheFittingButtonsFollowTheirRule)
 {
     SetRule(QStringLiteral("Dat_TK_Armat"), 1);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO tk_fittings (Id, IdTKam, IdUch, Cap) SELECT 1, %1, Id, 'З-1' "
+                                           "FROM scheme_rows WHERE Tip = 2 AND Nusel = %1")
+                                .arg(Chamber->Id())));
     OnForm = [&](TPassportForm& f) {
         for (const char* b : {"NewBtn", "EditBtn", "DelBtn"})
             EXPECT_FALSE(f.Control(QLatin1String(b))->isEnabled()) << b;
@@ -307,6 +313,22 @@ TEST_F(TkDatPassportTest, TheFittingButtonsFollowTheirRule)
     };
     Open(Chamber);
     EXPECT_EQ(Shown, 1);
+    const QStringList sections =
+        fServer.SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 2 AND Kusel = %1").arg(Chamber->Id()));
+    ASSERT_EQ(sections.size(), 1);
+    for (const auto& [op, x] : {std::pair {1, sections[0].toInt()}, std::pair {5, 1}}) {
+        SCOPED_TRACE("op " + std::to_string(op));
+        int chamber = Chamber->Id(), arg = x;
+        QString why;
+        try {
+            Dm->SConnection1->Call(QStringLiteral("TKarm"), {TArg::Ref(chamber), TArg::Ref(arg), op});
+        } catch (const EServerError& e) {
+            why = e.Message();
+        }
+        EXPECT_TRUE(why.contains(QStringLiteral("Dat_TK_Armat"))) << S(why);
+    }
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Id FROM tk_fittings WHERE IdTKam = %1").arg(Chamber->Id())),
+        QStringList({QStringLiteral("1")}));
 }
 
 // A fitting record is written field by field under the valve's rules: below full access to the

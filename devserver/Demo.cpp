@@ -334,6 +334,9 @@ void AddDirectories(TStorage& db)
 constexpr int kHeat = 1;
 constexpr int kHotWater = 2;
 constexpr double kWaterHead = 60; // m above the ground that the pumping stations keep
+// The water in the clean-water reservoir stands this high above its ground; its pumping station
+// lifts it to about kWaterHead at the district's flow.
+constexpr double kReservoirLevel = 4;
 
 // Main streets, one to a district, with the heat main in each.
 const char* const kStreets[] = {"Садовая", "Заводская", "Центральная", "Советская", "Октябрьская", "Первомайская",
@@ -537,6 +540,11 @@ QString MainStreet(int d)
     return QStringLiteral("%1-й проезд").arg(d + 1);
 }
 
+QString DistrictCaption(int d)
+{
+    return QStringLiteral("Район %1").arg(d + 1);
+}
+
 // Elements a block (a cross street's piece of a district) takes, about: the main's
 // section with its valve, chamber, hot-water pipe and channel, two branches with their
 // houses, and the water and wastewater mains.
@@ -558,7 +566,7 @@ public:
 
     void Build()
     {
-        fKontur = fB.Kontur(0, QStringLiteral("Район %1").arg(fD + 1));
+        fKontur = fB.Kontur(0, DistrictCaption(fD));
         fRenewal = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал реконструкции").arg(fD + 1));
         fNewBuild = fB.Kontur(fKontur, QStringLiteral("Район %1: квартал новой застройки").arg(fD + 1));
         fB.Text(40, fY - 150, QStringLiteral("Район %1, ул. %2").arg(fD + 1).arg(fStreet), 14, true);
@@ -646,23 +654,27 @@ private:
 
     // A branch along the cross street from the main's chamber, north (dir -1) or
     // south (+1): nodes with a house on each side of the street, each house fed by
-    // its own service pipe. Houses are numbered along the street, odd on the west side.
+    // its own service pipe. Houses are numbered along the street, odd on the west side;
+    // the corner houses at the main street face it and carry its address, numbered from the
+    // boiler house on, odd on its north side.
     void Branch(int c, int kam, int dir, int kontur)
     {
         const double x = kFirstCross + c * kBlockW;
-        const QString street = CrossStreet(c);
         int prev = kam;
         QPointF at(x, fY);
         for (int j = 1; j <= kNodesPerBranch && fB.Budget() > 0; ++j) {
             const QPointF node(x, fY + dir * j * kNodeStep);
             const int id = fB.Element(Point(SchemTip::Usel, node, QString(), kontur, kHeat));
             Pipe({at, node}, prev, id, kHeat, j < 3 ? 4 : 5, 1970 + fB.Rand(50), kontur);
-            // Along the street from the north end of the town.
+            // Along the cross street from the north end of the town.
             const int place = fD * 2 * kNodesPerBranch + (dir < 0 ? kNodesPerBranch - j : kNodesPerBranch + j - 1);
-            House(street, 2 * place + 1, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2),
+            const bool corner = j == 1;
+            const QString street = corner ? fStreet : CrossStreet(c);
+            const int west = corner ? 4 * c + (dir < 0 ? 1 : 2) : 2 * place + 1;
+            House(street, west, QPointF(x - kHouseGap - kHouseW, node.y() - kHouseH / 2),
                 {node, QPointF(x - kHouseGap, node.y())}, id, kontur);
-            const int east = House(street, 2 * place + 2, QPointF(x + kHouseGap, node.y() - kHouseH / 2),
-                {node, QPointF(x + kHouseGap, node.y())}, id, kontur);
+            const int east = House(street, corner ? west + 2 : 2 * place + 2,
+                QPointF(x + kHouseGap, node.y() - kHouseH / 2), {node, QPointF(x + kHouseGap, node.y())}, id, kontur);
             if (dir > 0 && j == 1 && east > 0)
                 fDrainHouse.insert(c, east);
             prev = id;
@@ -866,7 +878,7 @@ public:
 
     void Build()
     {
-        fKontur = fB.Kontur(0, QStringLiteral("Район %1").arg(fD + 1));
+        fKontur = fB.Kontur(0, DistrictCaption(fD));
         fB.Text(40, fY - 150, QStringLiteral("Район %1, ул. %2").arg(fD + 1).arg(fStreet), 14, true);
         int prev = Area(
             SchemTip::Kotel, 1, Rect(40, fY - 50, 120, 100), QStringLiteral("Котельная №%1").arg(fD + 1), -20, kHeat);
@@ -1121,12 +1133,20 @@ void AddBoilerHousePassports(TStorage& db, int model)
                            "Marki) SELECT Id, ?, 2, 200, 60, 0.0005, 0, 'СЭ-500-70' FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip = ?"),
         {kHeat, model, SchemTip::Kotel});
-    // The pumping stations' two pumps in parallel keep the head of their regime (60 m over the
-    // ground) at the district's cold-water flow.
+    // The pumping stations' two pumps in parallel lift the reservoir's water (4 m over the
+    // ground) to the head of their regime (60 m) at the district's cold-water flow of some 30 t/h:
+    // 58 m at no flow less 0.004 m per (t/h)² at each pump's half of it. The station's passport
+    // holds the same pumps, which a run through the station counts.
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork, Kol, Nominal, Napor, Sopr, Schem, "
-                           "Marki) SELECT Id, ?, 2, 50, 65, 0.002, 0, 'Д-200-36' FROM scheme_rows "
+                           "Marki) SELECT Id, ?, 2, 50, 58, 0.004, 0, 'Д-200-36' FROM scheme_rows "
                            "WHERE IdObject = ? AND Tip = ?"),
         {kColdWater, model, SchemTip::PNS});
+    db.Exec(
+        QStringLiteral("INSERT INTO equip_params (IdElem, Kol, Schem, Mesto, Napor, Sopr) SELECT Id, 2, 0, 0, 58, "
+                       "0.004 FROM scheme_rows WHERE IdObject = ? AND Tip = ? ON CONFLICT(IdElem) DO UPDATE SET "
+                       "Kol = excluded.Kol, Schem = excluded.Schem, Mesto = excluded.Mesto, Napor = excluded.Napor, "
+                       "Sopr = excluded.Sopr"),
+        {model, SchemTip::PNS});
 }
 
 // Every house of the town at its address: the street and house parts it carries become an
@@ -1657,9 +1677,20 @@ void AddChamberPassports(TStorage& db, int model)
     db.Exec(QStringLiteral(
                 "INSERT OR IGNORE INTO tk_info (IdTKam, Street, IdType, Dlina, Shirina, Visota, TolSten, Material, "
                 "Zagaz, Drenazh, Zalitie, KolLukov, Nadzem, Otvet, Prin, DopInfo, God) "
-                "SELECT Id, 1 + Id % 3, 1 + Id % 2, 2.5, 2.0, 1.8, 0.2, 1, 'нет', Id % 4, 'нет', 1 + Id % 2, 0.1, "
+                "SELECT Id, -1, 1 + Id % 2, 2.5, 2.0, 1.8, 0.2, 1, 'нет', Id % 4, 'нет', 1 + Id % 2, 0.1, "
                 "1, 1, 'Обследована', 1975 + Id % 30 FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
         {model, SchemTip::TKam});
+    // A chamber stands on the heat main, in its district's main street.
+    for (int d = 0;; ++d) {
+        QSqlQuery district = db.Exec(
+            QStringLiteral("SELECT Id FROM konturs WHERE IdObject = ? AND Caption = ?"), {model, DistrictCaption(d)});
+        if (!district.next())
+            break;
+        db.Exec(QStringLiteral("UPDATE tk_info SET Street = COALESCE((SELECT Id FROM directories WHERE Kind = "
+                               "'Streets' AND Cap = ?), -1) WHERE IdTKam IN (SELECT Id FROM scheme_rows WHERE "
+                               "IdObject = ? AND Tip = ? AND IdKontur = ?)"),
+            {MainStreet(d), model, SchemTip::TKam, district.value(0)});
+    }
     db.Exec(QStringLiteral(
                 "INSERT INTO tk_fittings (Id, IdTKam, IdUch, Cap, DiamP, DiamO, StepP, MarkaP, MarkaO, PrisoedP, "
                 "PrisoedO) SELECT t.IdTKam, t.IdTKam, (SELECT MIN(r.Id) FROM scheme_rows r WHERE r.IdObject = ? AND "
@@ -1730,28 +1761,70 @@ void AddPipePassports(TStorage& db, int model)
     db.Exec(skms, {4, QStringLiteral("Компенсатор сальниковый"), 0.3});
 }
 
+// A regulator set into the CTP's feed as the scheme editor inserts one into a pipe: the feed ends
+// at the regulator's inlet, and a copy of it, with the rest of its length, goes on from the
+// regulator's outlet into the CTP. The feed's path is the one the district builder lays (Ctp).
+void PutIntoFeed(TStorage& db, TTownBuilder& b, int ctp, int regulator, QPointF ctpAt, QPointF at)
+{
+    QSqlQuery feed =
+        db.Exec(QStringLiteral("SELECT p.Id, p.IdKontur FROM scheme_rows p WHERE p.Tip = ? AND p.IdNetwork = ? AND "
+                               "p.Kusel = ? ORDER BY p.Id LIMIT 1"),
+            {SchemTip::Pipe, kHeat, ctp});
+    if (regulator <= 0 || !feed.next())
+        return;
+    const int first = feed.value(0).toInt();
+    const QPointF chamber = ctpAt - QPointF(110, 40);
+    const QList<QPointF> before = {chamber, chamber + QPointF(14, 22), at};
+    TRowSpec rest;
+    rest.Tip = SchemTip::Pipe;
+    rest.Points = {at, QPointF(ctpAt.x() + 35, at.y()), QPointF(ctpAt.x() + 35, ctpAt.y())};
+    rest.Kontur = feed.value(1).toInt();
+    rest.Network = kHeat;
+    rest.ZBuf = kZPipe;
+    rest.Nusel = -regulator;
+    rest.Kusel = ctp;
+    feed.finish();
+    const int second = b.Label(rest);
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Xo = ?, Yo = ?, XY = ?, XYCount = ?, Kusel = ? WHERE Id = ?"),
+        {chamber.x(), chamber.y(), PackXY(before, chamber.x(), chamber.y()), static_cast<int>(before.size()), regulator,
+            first});
+    for (const QString& table : {QStringLiteral("section_params"), QStringLiteral("element_classes")}) {
+        QStringList columns = FindTable(table)->ColumnNames();
+        const QString key = columns.takeFirst();
+        const QString list = columns.join(QStringLiteral(", "));
+        db.Exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT ?, %3 FROM %1 WHERE %2 = ?").arg(table, key, list),
+            {second, first});
+    }
+    const QString length = QStringLiteral("UPDATE section_params SET DlinaP = ?, DlinaO = ? WHERE IdSection = ?");
+    db.Exec(length, {Length(before), Length(before), first});
+    db.Exec(length, {Length(rest.Points), Length(rest.Points), second});
+}
+
 // A regulator on the feed of the first district's first CTP and a clean-water reservoir
-// beside its pumping station, which the reservoir feeds through a water pipe; the reservoir has its regime
-// on the water network, without which it has no passport.
+// beside its pumping station, which the reservoir feeds through a water pipe into its suction;
+// the reservoir has its regime on the water network, without which it has no passport.
 void AddDistrictEquipment(TStorage& db, int model)
 {
     const int kontur = FirstTopKontur(db, model);
     QSqlQuery ctp =
-        db.Exec(QStringLiteral("SELECT Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
+        db.Exec(QStringLiteral("SELECT Xo, Yo, Id FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
                                "ORDER BY Id LIMIT 1"),
             {model, kontur, SchemTip::CTP});
-    QSqlQuery pns =
-        db.Exec(QStringLiteral("SELECT Id, Xo, Yo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
-                               "ORDER BY Id LIMIT 1"),
-            {model, kontur, SchemTip::PNS});
+    QSqlQuery pns = db.Exec(
+        QStringLiteral("SELECT Id, Xo, Yo, Geo FROM scheme_rows WHERE IdObject = ? AND IdKontur = ? AND Tip = ? "
+                       "ORDER BY Id LIMIT 1"),
+        {model, kontur, SchemTip::PNS});
     if (!ctp.next() || !pns.next())
         return;
     TTownBuilder b(db, model, 3);
     // The CTP's feed runs along its top edge, 18 above it; the regulator (20 by 20) sits on it.
+    const QPointF ctpAt(ctp.value(0).toDouble(), ctp.value(1).toDouble());
+    const int ctpId = ctp.value(2).toInt();
+    const QPointF regulatorAt = ctpAt + QPointF(-30, -18);
     TRowSpec reg;
     reg.Tip = SchemTip::Regul;
-    reg.Xo = ctp.value(0).toDouble() - 40;
-    reg.Yo = ctp.value(1).toDouble() - 28;
+    reg.Xo = regulatorAt.x() - 10;
+    reg.Yo = regulatorAt.y() - 10;
     reg.Xcap = -4;
     reg.Ycap = -22;
     reg.Cod = QStringLiteral("РД-1");
@@ -1773,8 +1846,14 @@ void AddDistrictEquipment(TStorage& db, int model)
     tank.Network = kColdWater;
     tank.ZBuf = kZArea;
     const int reservoir = b.Element(tank);
+    // On the station's ground; its outlet's head is the level of its water, which the station's
+    // pumps lift.
+    db.Exec(QStringLiteral("UPDATE scheme_rows SET Geo = ? WHERE Id = ?"), {pns.value(3).toDouble(), reservoir});
     db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork, NaporP) VALUES (?, ?, ?)"),
-        {reservoir, kColdWater, kWaterHead});
+        {reservoir, kColdWater, kReservoirLevel});
+    db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, VisotaVoda, InWork) VALUES (?, ?, 1) "
+                           "ON CONFLICT(IdElem) DO UPDATE SET VisotaVoda = excluded.VisotaVoda, InWork = 1"),
+        {reservoir, kReservoirLevel});
 
     TRowSpec pipe;
     pipe.Tip = SchemTip::Pipe;
@@ -1787,6 +1866,7 @@ void AddDistrictEquipment(TStorage& db, int model)
     pipe.Kusel = pns.value(0).toInt();
     const int id = b.Element(pipe);
     b.Section(id, 3, Length(pipe.Points), 2005);
+    PutIntoFeed(db, b, ctpId, regulator, ctpAt, regulatorAt);
     // Into the base layer with the rest of the town.
     AddBaseLayer(db, model);
 }

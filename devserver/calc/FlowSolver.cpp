@@ -29,6 +29,25 @@ TLossAt LinkLoss(const TFlowLink& l, double flow, const TWater& w)
         r.Slope = 2 * l.S * std::max(g, 0.01);
         return r;
     }
+    if (l.Kind == TFlowLink::Outlet) {
+        if (g <= l.Cap) {
+            r.Loss = l.S * flow * g;
+            r.Slope = 2 * l.S * std::max(g, 0.01);
+            return r;
+        }
+        const double loss = l.S * (l.Cap * l.Cap + kOutletSteepness * (g * g - l.Cap * l.Cap));
+        r.Loss = flow < 0 ? -loss : loss;
+        r.Slope = 2 * kOutletSteepness * l.S * g;
+        return r;
+    }
+    if (l.Kind == TFlowLink::Pump) {
+        // A rise of the head is a negative loss. The floor of the slope keeps a fixed rise (no
+        // resistance) from standing for an infinite conductance; the settled flows do not
+        // depend on it.
+        r.Loss = l.S * flow * g - l.Head;
+        r.Slope = std::max(2 * l.S * g, 1e-3);
+        return r;
+    }
     const double area = std::numbers::pi * l.Diameter * l.Diameter / 4;
     const double perFlow = 1000.0 / 3600.0 / w.Density / area; // m/s per t/h
     const double v = g * perFlow;
@@ -100,8 +119,21 @@ TFlowSolution SolveFlows(const TFlowProblem& p, const std::function<void(int, do
     // its numbers are no numbers, and nothing settles.
     for (int i : live) {
         const TFlowLink& l = p.Links[i];
-        const bool bad = l.Kind == TFlowLink::Pipe ? !(l.Diameter > 0) || !(l.Length > 0) || !std::isfinite(l.Roughness)
-                                                   : !(l.S > 0) || !std::isfinite(l.S);
+        bool bad = false;
+        switch (l.Kind) {
+        case TFlowLink::Pipe:
+            bad = !(l.Diameter > 0) || !(l.Length > 0) || !std::isfinite(l.Roughness);
+            break;
+        case TFlowLink::Resistance:
+            bad = !(l.S > 0) || !std::isfinite(l.S);
+            break;
+        case TFlowLink::Outlet:
+            bad = !(l.S > 0) || !std::isfinite(l.S) || !(l.Cap > 0) || !std::isfinite(l.Cap);
+            break;
+        case TFlowLink::Pump:
+            bad = !(l.S >= 0) || !std::isfinite(l.S) || !std::isfinite(l.Head);
+            break;
+        }
         if (bad) {
             s.BadLink = i;
             return s;

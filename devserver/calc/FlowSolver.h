@@ -36,15 +36,25 @@ struct TFlowNode
 
 struct TFlowLink
 {
-    enum TKind { Pipe, Resistance };
+    // Pipe: Darcy-Weisbach. Resistance: S q|q|. Outlet: a tap that draws up to Cap t/h, S q|q|
+    // up to it, the head beyond it throttled off (the loss rises kOutletSteepness times as fast
+    // past Cap). Pump: raises the head by Head less S q|q| (Head at no flow, S its resistance;
+    // S 0 a fixed rise).
+    enum TKind { Pipe, Resistance, Outlet, Pump };
     int From = 0;
     int To = 0;
     TKind Kind = Pipe;
     double Length = 0; // m
     double Diameter = 0; // m
     double Roughness = 0; // m
-    double S = 0; // Resistance: head loss m per (t/h)²
+    double S = 0; // Resistance, Outlet, Pump: head loss m per (t/h)²
+    double Cap = 0; // Outlet: the flow it draws at most, t/h
+    double Head = 0; // Pump: the rise at no flow, m
 };
+
+// How much faster an outlet's loss rises past the flow it draws at most: 30 m of head beyond
+// what it needs add some 0.15 % to its flow.
+inline constexpr double kOutletSteepness = 1000;
 
 struct TFlowProblem
 {

@@ -20,27 +20,53 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
     p.Water = kColdWater;
     p.Tolerance = in.Tolerance;
     p.MaxIterations = in.MaxIterations;
-    TNodeIndex<QPair<int, int>> index(p); // (object, pipe at a shut valve or 0) -> node
+    // (object, pipe at a shut valve or 0) -> node; a pumping station's suction is (station, -1).
+    TNodeIndex<QPair<int, int>> index(p);
+    QHash<int, const TWaterStation*> raising;
+    for (const TWaterStation& st : in.Stations)
+        if (st.Id != in.Source && (st.Rise || (st.Pumps > 0 && st.Head > 0)))
+            raising.insert(st.Id, &st);
     const auto node = [&](int object, int pipe) { return index({object, in.Closed.contains(object) ? pipe : 0}); };
     const int src = node(in.Source, 0);
     p.Nodes[src].Fixed = true;
     p.Nodes[src].Head = in.Head;
     for (const TWaterPipe& pipe : in.Pipes) {
         const int from = node(pipe.Start, pipe.Id);
-        const int to = node(pipe.End, pipe.Id);
+        const int to = raising.contains(pipe.End) ? index({pipe.End, -1}) : node(pipe.End, pipe.Id);
         p.Links.push_back(PipeLink(from, to, pipe.Length, pipe.Diam, pipe.Rough));
     }
     const size_t pipes = in.Pipes.size();
+    std::vector<int> outlets; // the consumer of each outlet link
     for (const TWaterConsumer& c : in.Consumers) {
         if (c.Flow <= 0 || c.Shut)
             continue;
         const int outlet = static_cast<int>(p.Nodes.size());
         p.Nodes.push_back({true, c.Outlet, 0});
         TFlowLink l;
-        l.Kind = TFlowLink::Resistance;
+        l.Kind = TFlowLink::Outlet;
         l.From = node(c.Id, 0);
         l.To = outlet;
         l.S = kOutletHead / (c.Flow * c.Flow);
+        l.Cap = c.Flow;
+        p.Links.push_back(l);
+        outlets.push_back(c.Id);
+    }
+    // Each station in the order given, so that the same input numbers its links alike.
+    for (const TWaterStation& st : in.Stations) {
+        if (!raising.contains(st.Id))
+            continue;
+        TFlowLink l;
+        l.Kind = TFlowLink::Pump;
+        l.From = index({st.Id, -1});
+        l.To = index({st.Id, 0});
+        if (st.Rise) {
+            l.Head = *st.Rise;
+        } else {
+            // n alike in parallel share the flow, in series add their rises.
+            const double n = st.Pumps;
+            l.Head = st.Serial ? n * st.Head : st.Head;
+            l.S = st.Serial ? n * st.Sopr : st.Sopr / (n * n);
+        }
         p.Links.push_back(l);
     }
 
@@ -50,11 +76,8 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
     if (!sol.Converged) {
         if (sol.BadLink >= 0 && size_t(sol.BadLink) < pipes) {
             r.Messages.append(NoFiniteFlow(in.Pipes[size_t(sol.BadLink)].Id, ObjKind::Pipe));
-        } else if (sol.BadLink >= 0) {
-            size_t link = pipes;
-            for (const TWaterConsumer& c : in.Consumers)
-                if (c.Flow > 0 && link++ == size_t(sol.BadLink))
-                    r.Messages.append(NoFiniteFlow(c.Id, ObjKind::Consumer));
+        } else if (sol.BadLink >= 0 && size_t(sol.BadLink) < pipes + outlets.size()) {
+            r.Messages.append(NoFiniteFlow(outlets[size_t(sol.BadLink) - pipes], ObjKind::Consumer));
         } else {
             r.Messages.append(NotConverged(sol, in.Source, in.SourceType));
         }
@@ -99,6 +122,8 @@ TWaterResult CalcWater(const TWaterInput& in, const TProgressFn& progress)
         TWaterNodeResult& o = objects[object];
         if (!known)
             o = {object, in.Geo.value(object), 0};
+        if (pipe < 0)
+            continue; // a station's suction: the station shows the head it gives
         if (pipe == 0) {
             o.Napor = sol.Head[*it];
             continue;

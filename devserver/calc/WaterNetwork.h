@@ -1,11 +1,16 @@
 #pragma once
 // A cold-water network fed by one source at a fixed head: each consumer an outlet to the
-// level of its building's top (ground plus height) that passes its design flow at 10 m.
+// level of its building's top (ground plus height) that passes its design flow at 10 m and
+// takes no more than that flow at a higher head (its taps throttle the rest). A pumping station
+// on the way raises the head from the pipes that end at it (its suction) to those that start
+// at it.
 
 #include "CalcTypes.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <optional>
 
 #include <vector>
 
@@ -29,6 +34,18 @@ struct TWaterConsumer
     bool Shut = false; // its input is shut: it takes nothing
 };
 
+// A pumping station the network passes through: its pumps alike, in parallel or in series, each
+// raising the head by Head less Sopr q² at its own flow q; or, with Rise set, a fixed rise.
+struct TWaterStation
+{
+    int Id = 0;
+    int Pumps = 1;
+    bool Serial = false;
+    double Head = 0; // m at no flow, per pump
+    double Sopr = 0; // m per (t/h)², per pump
+    std::optional<double> Rise; // m, whatever the flow
+};
+
 struct TWaterInput
 {
     int Source = 0;
@@ -36,6 +53,7 @@ struct TWaterInput
     double Head = 0; // absolute, m
     std::vector<TWaterPipe> Pipes;
     std::vector<TWaterConsumer> Consumers;
+    std::vector<TWaterStation> Stations;
     QHash<int, double> Geo;
     QSet<int> Closed; // valves shut
     double Tolerance = 0.001;
@@ -65,7 +83,7 @@ struct TWaterConsumerResult
 struct TWaterNodeResult
 {
     int Id = 0;
-    double Geo = 0, Napor = 0;
+    double Geo = 0, Napor = 0; // a pumping station: the head it gives
 };
 
 struct TWaterResult : TRunResult

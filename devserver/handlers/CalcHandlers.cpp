@@ -241,6 +241,11 @@ void ForIdNumbers(TStorage& db, const QString& sql, const QList<int>& ids,
     ForNumberRows(db, sql.arg(kIdListSql), params, [&](const double* v, int) { row(v); });
 }
 
+bool PassesStations(const TPair& pair)
+{
+    return pair.Kind == kWaterKind;
+}
+
 // The part of the pair's network type that the source reaches through its pipes (not past
 // another source or a valve shut on every line it has), and the valves' closures.
 struct TNetworkReach
@@ -255,9 +260,12 @@ struct TNetworkReach
 TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
 {
     TNetworkReach r;
+    // Water passes a pumping station on its way (a reservoir feeds the district through its
+    // station), raising its head there; on a heat network a station stays a source of its own.
+    const bool passStations = PassesStations(pair);
     QSqlQuery o = db.Exec(NetworkSql::kSources, {pair.Model});
     while (o.next())
-        if (o.value(0).toInt() != pair.Source)
+        if (o.value(0).toInt() != pair.Source && !(passStations && o.value(1).toInt() == SchemTip::PNS))
             r.Stops.insert(o.value(0).toInt());
     QSqlQuery v = db.Exec(NetworkSql::kShutValves, {pair.Model});
     while (v.next()) {
@@ -276,8 +284,8 @@ TNetworkReach WalkNetwork(TStorage& db, const TPair& pair)
     // Only the pipes at the objects reached from the source, not past a source or a shut valve,
     // are read: one district's network rather than every pipe of the type in the model.
     QSqlQuery p = db.Exec(NetworkSql::kReachedPipes,
-        {pair.Model, pair.Source, IsHeat(pair.Kind) ? 0 : 1, pair.Source, pair.Model, pair.Network, pair.Model,
-            pair.Network, pair.Model, pair.Network, pair.Model, pair.Network});
+        {pair.Model, pair.Source, passStations ? 1 : 0, IsHeat(pair.Kind) ? 0 : 1, pair.Source, pair.Model,
+            pair.Network, pair.Model, pair.Network, pair.Model, pair.Network, pair.Model, pair.Network});
     while (p.next())
         r.Edges.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
     // Wastewater runs towards the facility: its pipes end there.
@@ -1095,6 +1103,38 @@ int RunHeat(TStorage& db, TTeller& tell, const TRun& run)
     return EndRun(db, tell, r, [&] { StoreHeat(db, run.Pair, d, r, run.Mode == 2 ? &limits : nullptr); });
 }
 
+// The pumping stations the water passes (every one reached but the run's own source), in id
+// order, with the pumps of their passports: their number, connection (0 parallel, 1 series),
+// head at no flow and impeller resistance per pump, or a fixed change of the incoming head.
+std::vector<calc::TWaterStation> ReadStations(TStorage& db, const TPair& pair, const TNetworkData& d)
+{
+    QList<int> ids;
+    for (auto it = d.Tip.cbegin(); it != d.Tip.cend(); ++it)
+        if (it.value() == SchemTip::PNS && it.key() != pair.Source)
+            ids.append(it.key());
+    std::sort(ids.begin(), ids.end());
+    QHash<int, calc::TWaterStation> read;
+    ForIdNumbers(db,
+        QStringLiteral("SELECT IdElem, Kol, Schem, Napor, Sopr, IsDopNapor, DopNapor FROM equip_params "
+                       "WHERE IdElem IN (%1)"),
+        ids, [&](const double* n) {
+            calc::TWaterStation st;
+            st.Id = int(n[0]);
+            st.Pumps = std::max(0, int(n[1]));
+            st.Serial = n[2] == 1;
+            st.Head = n[3];
+            st.Sopr = std::max(0.0, n[4]);
+            if (n[5] != 0)
+                st.Rise = n[6];
+            read.insert(st.Id, st);
+        });
+    std::vector<calc::TWaterStation> r;
+    for (int id : std::as_const(ids))
+        if (read.contains(id))
+            r.push_back(read.value(id));
+    return r;
+}
+
 int RunWater(TStorage& db, TTeller& tell, const TRun& run)
 {
     int answer = 0;
@@ -1115,6 +1155,7 @@ int RunWater(TStorage& db, TTeller& tell, const TRun& run)
         if (s.SysType == calc::SysKind::ColdWater)
             in.Consumers.push_back(
                 {s.Consumer, s.Id, s.Flow, d.Geo.value(s.Consumer) + d.Visota.value(s.Consumer), s.Shut});
+    in.Stations = ReadStations(db, run.Pair, d);
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
     if (r.Converged && std::none_of(r.Consumers.cbegin(), r.Consumers.cend(), [](const auto& c) { return c.Fed; }))
         tell.Message(NoConsumerReached(run.Pair));

@@ -33,8 +33,8 @@ QString ReachedPipes()
     const QString walk = QStringLiteral("WHERE reach.Id > 0 AND reach.Id NOT IN (SELECT Id FROM stops)");
     const QString nusel = QStringLiteral("Nusel"), kusel = QStringLiteral("Kusel");
     return QStringLiteral("WITH RECURSIVE stops(Id) AS (SELECT Id FROM scheme_rows INDEXED BY %1 WHERE IdObject = ? "
-                          "AND %2 AND Id <> ? UNION SELECT IdValve FROM valve_params WHERE StepP <> 0 AND "
-                          "(StepO <> 0 OR ?)), reach(Id) AS (SELECT ? UNION SELECT abs(p.Kusel) ")
+                          "AND %2 AND Id <> ? AND NOT (Tip = 73 AND ?) UNION SELECT IdValve FROM valve_params "
+                          "WHERE StepP <> 0 AND (StepO <> 0 OR ?)), reach(Id) AS (SELECT ? UNION SELECT abs(p.Kusel) ")
                .arg(kSourcesIndex, kSourceKinds) +
         PipesAtReached(nusel) + walk + QStringLiteral(" UNION SELECT abs(p.Nusel) ") + PipesAtReached(kusel) + walk +
         QStringLiteral(") SELECT p.Id, abs(p.Nusel), abs(p.Kusel) ") + PipesAtReached(nusel) +
@@ -43,7 +43,7 @@ QString ReachedPipes()
 
 } // namespace
 
-const QString kSources = QStringLiteral("SELECT Id FROM scheme_rows INDEXED BY %1 WHERE IdObject = ? AND %2")
+const QString kSources = QStringLiteral("SELECT Id, Tip FROM scheme_rows INDEXED BY %1 WHERE IdObject = ? AND %2")
                              .arg(kSourcesIndex, kSourceKinds);
 
 // The few shut valves first (their index), then whether each is of the model: the other way

@@ -10,13 +10,14 @@
 
 namespace NetworkSql {
 
-// The model's sources (model).
+// The model's sources as rows (source, kind) (model).
 extern const QString kSources;
 // The model's shut valves with their steps (model).
 extern const QString kShutValves;
 // The pipes of the network (model and network) that the source reaches, not past another
 // source or a valve shut on every line, as rows (pipe, start, end). Its values: model, source,
-// 1 for a single-line network (0 for a heat one), source, then model and network four times.
+// 1 when the walk passes pumping stations (0 when they stop it as other sources), 1 for a
+// single-line network (0 for a heat one), source, then model and network four times.
 extern const QString kReachedPipes;
 // The pipes of the network with either end at the object, as rows (pipe, start, end) in id
 // order (model, network, object, model, network, object).

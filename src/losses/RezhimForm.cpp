@@ -10,7 +10,9 @@
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Captions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WrappedLabels.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
@@ -138,7 +140,7 @@ TRezhimForm::TRezhimForm(QWidget* parent) : QDialog(parent), fBinder(std::make_u
         auto* e = new QLineEdit(f->parentWidget());
         e->setObjectName(QString::fromLatin1(d.Field) + QStringLiteral("Edit"));
         e->setMaximumWidth(80);
-        auto* label = new QLabel(QString::fromUtf8(d.Label), f->parentWidget());
+        auto* label = new QLabel(BreakableCaption(QString::fromUtf8(d.Label)), f->parentWidget());
         label->setWordWrap(true);
         label->setBuddy(e);
         f->addRow(label, e);
@@ -168,6 +170,8 @@ TRezhimForm::TRezhimForm(QWidget* parent) : QDialog(parent), fBinder(std::make_u
     fEditable.append(UseTfactCB);
     addBox(form, {"Tfact", "в подающей магистрали,  °С", nullptr});
     addBox(form, {"Tnfact", "при температуре наружного воздуха,  °С", nullptr});
+    // Wide enough that no label takes more than two lines: the page then fits the window.
+    FillLabelColumn(*form, 270);
     LeftPages->addTab(params, QStringLiteral("Параметры"));
 
     auto* legendPage = new QWidget(LeftPages);
@@ -186,6 +190,7 @@ TRezhimForm::TRezhimForm(QWidget* parent) : QDialog(parent), fBinder(std::make_u
     auto* lf = new QFormLayout(losses);
     for (const TBoxDef& d : kLossBoxes)
         addBox(lf, d);
+    FillLabelColumn(*lf);
     left->addWidget(losses);
 
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "platform/bind/FieldBinder.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WrappedLabels.h"
 #include "shell/ClientDataModul.h"
 
 #include <QFormLayout>
@@ -48,6 +49,8 @@ TRezhimGVSForm::TRezhimGVSForm(QWidget* parent) : QDialog(parent), fBinder(std::
     box(lf, QStringLiteral("TempGrunt"), QStringLiteral("Усредненная температура грунта на оси заложения, °С"));
     box(lf, QStringLiteral("KoefGrunt"), QStringLiteral("Коэффициент теплопроводности грунта, Вт/(м*к)"));
     box(lf, QStringLiteral("TempHV"), QStringLiteral("Температура холодной воды, °С"));
+    FillLabelColumn(*top);
+    FillLabelColumn(*lf);
     v->addWidget(losses);
     AddCancelOkRow(v, this, CancelBtn, OkBtn);
     CancelBtn->setToolTip(QStringLiteral("Отменить изменения"));

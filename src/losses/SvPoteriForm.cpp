@@ -4,7 +4,9 @@
 #include "losses/LossesUi.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
+#include "platform/ui/Captions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PaintedText.h"
 #include "platform/ui/ScreenFit.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrays.h"
@@ -13,6 +15,7 @@
 #include "shell/SchemWindowService.h"
 #include "shell/WaitForm.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,10 +27,12 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -41,6 +46,65 @@ namespace {
 constexpr int kTreeWidths[TPoteriTreeModel::kColumns] = {
     120, 95, 71, 72, 49, 45, 45, 66, 66, 38, 38, 67, 66, 71, 66, 68, 70, 68, 66, 64, 63};
 constexpr int kSumWidths[16] = {355, 140, 65, 66, 38, 37, 66, 65, 70, 65, 67, 70, 64, 64, 64, 64};
+
+// The least font size a figure or caption is drawn in where the designed width is too narrow.
+constexpr double kLeastSize = 6;
+
+// The number cells of the tree and of the total row: a number takes the cell's width but for a
+// pixel each side and the grid line, and one that does not fit the designed width in the
+// table's font is drawn in a smaller one rather than cut.
+class TLossCellDelegate : public QStyledItemDelegate
+{
+public:
+    // Number columns from firstNumber on; of them, the general-form ones.
+    TLossCellDelegate(QAbstractItemView* view, int firstNumber, QList<int> general = {})
+        : QStyledItemDelegate(view), fFirst(firstNumber), fGeneral(std::move(general))
+    {
+        view->setProperty("vdPaintsOwnText", true);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QString text = o.text;
+        if (index.column() < fFirst || text.isEmpty()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        o.text.clear();
+        QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+        const QRect room = option.rect.adjusted(1, 0, -2, 0);
+        const int flags = int((o.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        const QFont f = FontToFit(text, o.font, room, flags, kLeastSize);
+        p->save();
+        p->setFont(f);
+        p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        // A general-form number of more digits than the designed column holds even then shows
+        // its first digits; its hint carries it whole.
+        p->drawText(room, flags, QFontMetrics(f).elidedText(text, Qt::ElideRight, room.width()));
+        p->restore();
+        NotePaintedText(
+            {text, f, room, flags, fGeneral.contains(index.column()) ? "loss cell, general" : "loss cell", true});
+    }
+
+private:
+    int fFirst;
+    QList<int> fGeneral;
+};
+
+// A caption of the header band in the band's font, or in a smaller one where its words do not
+// fit its box in that font.
+void FitCaption(QLabel* l, const QFont& band)
+{
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QFont f = FontToFit(l->text(), band, l->contentsRect(), flags, kLeastSize);
+    l->setFont(f);
+    while (f.pointSizeF() - 0.5 >= kLeastSize && l->heightForWidth(l->width()) > l->height()) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        l->setFont(f);
+    }
+}
 
 // A row's caption of a node: its code, else the address made of its parts.
 QString NodeCaption(TClientDataSet& ds, const QString& suffix)
@@ -299,25 +363,27 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     constexpr int kCapRow = 30;
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
+    CapsPanel->setFont(small);
     const auto cap = [&](const QString& text, int row, int col, int rowSpan, int colSpan) {
         auto* l = new QLabel(text, CapsPanel);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Raised);
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
-        l->setFont(small);
         int x = 1, w = 0;
         for (int c = 0; c < col; ++c)
             x += kTreeWidths[c];
         for (int c = col; c < col + colSpan; ++c)
             w += kTreeWidths[c];
         l->setGeometry(x, row * kCapRow, w, rowSpan * kCapRow);
+        FitCaption(l, small);
         return l;
     };
     cap(QStringLiteral("Наименование"), 0, 0, 1, 2);
     cap(QStringLiteral("Начальный узел"), 1, 0, 1, 1);
     cap(QStringLiteral("Конечный узел"), 1, 1, 1, 1);
-    cap(QStringLiteral("Принадлежность"), 0, 2, 2, 1);
+    // The one word wider than its column breaks where a hyphen may stand.
+    cap(QStringLiteral("Принадлеж") + kSoftHyphen + QStringLiteral("ность"), 0, 2, 2, 1);
     cap(QStringLiteral("Способ прокладки"), 0, 3, 2, 1);
     cap(QStringLiteral("Длина м"), 0, 4, 2, 1);
     const auto pair = [&](const QString& text, int col, bool unit) {
@@ -348,6 +414,7 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     PotUchVST->setSelectionBehavior(QAbstractItemView::SelectRows);
     PotUchVST->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PotUchVST->setAlternatingRowColors(false);
+    PotUchVST->setItemDelegate(new TLossCellDelegate(PotUchVST, 4, {4, 5, 6, 9, 10}));
     PotUchVST->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
                                             "border-bottom: 1px solid #d0d0d0; }"));
     PotUchVST->header()->setFixedHeight(10);
@@ -365,6 +432,7 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     SumGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SumGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SumGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SumGrid->setItemDelegate(new TLossCellDelegate(SumGrid, 1));
     for (int c = 0; c < 16; ++c) {
         SumGrid->setColumnWidth(c, kSumWidths[c]);
         auto* item = new QTableWidgetItem;
@@ -379,11 +447,21 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     // The tool panel.
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(4, 4, 4, 4);
+    // The commands stand one above another, at the left those of the table and at the right
+    // those of its outputs, so that the filters keep their captions whole in a frame narrower
+    // than the designed width.
+    const auto column = [] {
+        auto* c = new QVBoxLayout;
+        c->setSpacing(2);
+        return c;
+    };
+    QBoxLayout* buttons = column();
+    tools->addLayout(buttons);
     const auto button = [&](const char* name, const QString& caption, const QString& hint) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(hint);
-        tools->addWidget(b);
+        buttons->addWidget(b);
         return b;
     };
     RefreshBtn = button("RefreshBtn", QStringLiteral("Обновить"), QStringLiteral("Обновить данные в таблице"));
@@ -422,8 +500,13 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     KolChasovEdit->setValidator(new QIntValidator(0, 1000000, KolChasovEdit));
     KolChasovEdit->setMaximumWidth(60);
     checks->addWidget(KolChasovEdit, 1, 1);
-    KolChasovCB->setVisible(false);
-    KolChasovEdit->setVisible(false);
+    // The hours factor shows and hides with the server's figures; its room stays.
+    for (QWidget* w : {static_cast<QWidget*>(KolChasovCB), static_cast<QWidget*>(KolChasovEdit)}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+        w->setVisible(false);
+    }
     KanalCBox = check("KanalCBox", QStringLiteral("Канальная"), true, 0, 2);
     VozdCBox = check("VozdCBox", QStringLiteral("Надземная"), true, 1, 2);
     ZemlyaCBox = check("ZemlyaCBox", QStringLiteral("Бесканальная"), true, 2, 2);
@@ -436,6 +519,8 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     checks->addWidget(PrinCBox, 1, 4);
     tools->addLayout(checks);
     tools->addStretch();
+    buttons = column();
+    tools->addLayout(buttons);
     DoOtchetBtn =
         button("DoOtchetBtn", QStringLiteral("Отчет"), QStringLiteral("Сделать отчет за выбранный месяц (MS Excel)"));
     ExcelBtn = button("ExcelBtn", QStringLiteral("Экспорт"), QStringLiteral("Записать данные в файл формата MS Excel"));
@@ -459,6 +544,9 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
 void TSvPoteriForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // However narrow the frame that holds the window, the tool panel keeps its captions whole
+    // in the fonts the window is shown in; the columns scroll sideways instead.
+    setMinimumWidth(minimumSizeHint().width());
     if (fShown)
         return;
     fShown = true;
@@ -680,6 +768,10 @@ void TSvPoteriForm::RefreshGrid()
     for (int u = 0; u < UnitLabels.size(); ++u)
         UnitLabels[u]->setText(unitCaps[u] + Izmerenie);
     utechIzmLab->setText(QStringLiteral("Нормативные утечки, ") + UtechIzm);
+    for (QLabel* l : {Label25, utechIzmLab})
+        FitCaption(l, CapsPanel->font());
+    for (QLabel* l : std::as_const(UnitLabels))
+        FitCaption(l, CapsPanel->font());
 }
 
 void TSvPoteriForm::FillTotalRow()

@@ -2,6 +2,7 @@
 
 #include "losses/LossesUi.h"
 #include "losses/SvPoteriForm.h"
+#include "platform/report/Report.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
@@ -13,6 +14,9 @@
 #include <QDate>
 #include <QLabel>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -188,8 +192,10 @@ TReport SvPoteriPrint(const TSvPoteriForm& form)
         {0, width, QStringLiteral("Сводная таблица по тепловым потерям на участках"), Qt::AlignCenter, true, 12},
         {width - 80, 80, QStringLiteral("С учетом количества часов: ") + QString::number(form.KoefHour),
             Qt::AlignRight | Qt::AlignBottom}};
-    // Start, end, laying, length, then the pairs and sums of the heat values.
-    const double widths[] = {34, 34, 20, 18, 18, 18, 11, 11, 18, 18, 20, 18, 18, 21};
+    // Start, end, laying, length, then the pairs and sums of the heat values, at the rows' size:
+    // 26 mm hold a length of fifteen digits, 20 mm a heat value of five whole digits and six
+    // decimals.
+    const double widths[] = {24, 25, 20, 26, 20, 20, 11, 11, 20, 20, 20, 20, 20, 20};
     const QString u = form.Izmerenie;
     const QStringList heads = {QStringLiteral("Начальный"), QStringLiteral("Конечный"),
         QStringLiteral("Способ прокладки"), QStringLiteral("Длина м"), QStringLiteral("Под., ") + u,
@@ -202,19 +208,31 @@ TReport SvPoteriPrint(const TSvPoteriForm& form)
         lefts.append(left);
         r.Columns.append(
             {left, w, lefts.size() > 3 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter});
-        r.ColumnHeader.Cells.append(
-            {left, w, QStringLiteral("\n") + heads[lefts.size() - 1], Qt::AlignCenter, false, 7, true});
         left += w;
     }
-    const auto over = [&](int first, int last, const QString& text) {
-        r.ColumnHeader.Cells.append(
-            {lefts[first], lefts[last] + widths[last] - lefts[first], text, Qt::AlignHCenter | Qt::AlignTop, true, 7});
-    };
-    over(0, 1, QStringLiteral("Наименование узла"));
-    over(4, 5, QStringLiteral("Норм. т/потери"));
-    over(6, 7, QStringLiteral("Коэф. норм. потерь"));
-    over(8, 9, QStringLiteral("Норм. т/потери с учетом коэф."));
-    over(11, 12, QStringLiteral("Расчет. т/потери"));
+    // A pair's title spans its two columns, their own titles framed under it; a column of no
+    // pair has its title the whole height.
+    const QList<std::pair<int, QString>> pairs = {{0, QStringLiteral("Наименование узла")},
+        {4, QStringLiteral("Норм. т/потери")}, {6, QStringLiteral("Коэф. норм. потерь")},
+        {8, QStringLiteral("Норм. т/потери с учетом коэф.")}, {11, QStringLiteral("Расчет. т/потери")}};
+    constexpr double kCellPad = 1.6; // the report's room around a cell's text, both sides
+    double titleHeight = 0;
+    for (const auto& [first, text] : pairs)
+        titleHeight = std::max(titleHeight,
+            ReportTextHeight(text, MmToUnits(widths[first] + widths[first + 1] - kCellPad), 7, true) /
+                    kReportUnitsPerInch * 25.4 +
+                kCellPad);
+    for (int c = 0; c < int(std::size(widths)); ++c) {
+        TReportCell cell {lefts[c], widths[c], heads[c], Qt::AlignCenter, false, 7, true};
+        if (std::any_of(pairs.begin(), pairs.end(), [c](const auto& g) { return c == g.first || c == g.first + 1; }))
+            cell.Top = titleHeight;
+        r.ColumnHeader.Cells.append(cell);
+    }
+    for (const auto& [first, text] : pairs) {
+        TReportCell title {lefts[first], widths[first] + widths[first + 1], text, Qt::AlignCenter, true, 7, true};
+        title.Height = titleHeight;
+        r.ColumnHeader.Cells.append(title);
+    }
     r.ColumnHeader.MinHeight = 16;
     r.DetailFontSize = 7;
     const QList<int> order = m.TreeOrder();
@@ -235,23 +253,30 @@ TReport SvPoteriPrint(const TSvPoteriForm& form)
             return m.Text(n, kTreeCol[col]);
         }
     };
-    // Sources bold, networks underlined (both on grey); sections plain on white.
+    // Sources and networks on grey, sections on white; the node names of a source bold, of a
+    // network underlined, the figures plain.
     r.RowStyle = [&m, order](int row) {
         TReportRowStyle s;
-        const int level = m.Node(order.value(row)).aLevel;
-        if (level < 2)
+        if (m.Node(order.value(row)).aLevel < 2)
             s.Fill = qRgb(225, 225, 225);
-        s.Bold = level == 0;
-        s.Underline = level == 1;
+        return s;
+    };
+    r.CellStyle = [&m, order](int row, int col) {
+        TReportRowStyle s;
+        const int level = m.Node(order.value(row)).aLevel;
+        s.Bold = col < 2 && level == 0;
+        s.Underline = col < 2 && level == 1;
         return s;
     };
     r.Summary.MinHeight = 8;
+    // The totals in the rows' size, under their columns.
+    const auto total = [&](int c, int sumCol) {
+        return TReportCell {lefts[c], widths[c], SumText(form, sumCol), Qt::AlignRight | Qt::AlignVCenter, false, 7};
+    };
     r.Summary.Cells = {{0, lefts[3], QStringLiteral("Итоговые результаты"), Qt::AlignLeft | Qt::AlignVCenter, true},
-        {lefts[3], widths[3], SumText(form, 1), Qt::AlignRight | Qt::AlignVCenter},
-        {lefts[4], widths[4], SumText(form, 2), Qt::AlignRight | Qt::AlignVCenter},
-        {lefts[5], widths[5], SumText(form, 3), Qt::AlignRight | Qt::AlignVCenter}};
+        total(3, 1), total(4, 2), total(5, 3)};
     for (int c = 8; c <= 13; ++c)
-        r.Summary.Cells.append({lefts[c], widths[c], SumText(form, c - 2), Qt::AlignRight | Qt::AlignVCenter});
+        r.Summary.Cells.append(total(c, c - 2));
     r.PageFooter.MinHeight = 6;
     r.PageFooter.Cells = {{0, 100, QStringLiteral("ВЕЛТ \"Ведомир\""), Qt::AlignLeft | Qt::AlignVCenter},
         {100, width - 100, QStringLiteral("Страница: %1"), Qt::AlignRight | Qt::AlignVCenter, false, 9, false, true}};

@@ -1,5 +1,7 @@
 #include "shell/WindowRegistry.h"
 
+#include "platform/ui/ScreenFit.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -26,5 +28,8 @@ QWidget* TWindowRegistry::CreateWindow(const QString& className, QWidget* owner)
     const auto it = fMakers.constFind(className);
     if (it == fMakers.constEnd() || !*it)
         return nullptr;
-    return (*it)(owner);
+    QWidget* w = (*it)(owner);
+    if (w)
+        GiveFirstSize(*w);
+    return w;
 }

@@ -275,6 +275,7 @@ protected:
 
 constexpr int kKotel = 71;
 constexpr int kHeat = 1;
+constexpr int kWater = 3; // the cold-water network type
 
 TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
 {
@@ -304,16 +305,7 @@ TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
                 fCalls.Calls.clear();
                 EXPECT_EQ(Run(source, network, kind, mode), 0) << source << " " << network << " " << mode;
                 ExpectSound(source, network, kind);
-                // The reservoir's one pipe leads to the pumping station and no further: its run
-                // says that it reaches no consumer, and nothing else.
-                QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
-                if (s.section(QLatin1Char('|'), 1, 1) == QLatin1String("74") && kind == 2) {
-                    ASSERT_EQ(told.size(), 1);
-                    EXPECT_TRUE(told[0].value(0).contains(QStringLiteral("ни до одного потребителя")));
-                    EXPECT_EQ(told[0].value(1), QString::number(source));
-                    EXPECT_EQ(told[0].value(2), QStringLiteral("74"));
-                    told.clear();
-                }
+                const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
                 EXPECT_TRUE(told.isEmpty()) << source << " " << network << " mode " << mode << ": " << told.size()
                                             << " " << told.value(0).join(QLatin1Char(' ')).toStdString();
             }
@@ -389,10 +381,13 @@ TEST_F(CalcServerTest, TheDemoComesAsARunOfEachSourceLeavesIt)
     const QString full = QStringLiteral(
         "Temp=-25, Ras_Tochnost=0.001, Ras_TeploTochnost=5, Dol_Poter=20, TeploPoteriType=0, TeploKoefID=0, "
         "MaxNapor=25, MinSoplo=3, MinShaiba=3, TempGVS_obr=30, TempHVZ=5, TempHVL=15, IsNewElevMethod=1");
+    // The first district's water is last calculated from its reservoir through its pumping
+    // station, whose own results the reservoir's replace: the second district's station stands
+    // for the stations.
     const struct
     {
-        int Tip, Network, Kind;
-    } pairs[] = {{kKotel, kHeat, 0}, {73, 3, 2}, {102, 4, 3}};
+        int Tip, Nth, Network, Kind;
+    } pairs[] = {{kKotel, 0, kHeat, 0}, {73, 1, kWater, 2}, {74, 0, kWater, 2}, {102, 0, 4, 3}};
     // Nothing is coloured that no run has stored: not the consumers or pipes of the district
     // whose faults keep it from being calculated.
     EXPECT_EQ(
@@ -405,7 +400,7 @@ TEST_F(CalcServerTest, TheDemoComesAsARunOfEachSourceLeavesIt)
     EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = 1").arg(planted)),
         QStringLiteral("0"));
     for (const auto& p : pairs) {
-        const int source = FirstOf(p.Tip);
+        const int source = FirstOf(p.Tip, p.Nth);
         const QString before = Digest(source, p.Network, false);
         EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %2")
                           .arg(source)
@@ -436,15 +431,100 @@ TEST_F(CalcServerTest, TheDemoIsAdjustedEveryConsumerTakesItsPlanFlow)
     // The devices are in the source data: washers at nearly every input, nozzles at the elevators.
     EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Kol > 0 AND Diam > 0")).toInt(), 100);
     EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Soplo > 0")).toInt(), 50);
+    // The water districts alike, from their pumping stations and from the reservoir through its
+    // station: every cold-water system fed and not shut draws its plan flow.
+    const QString water = QStringLiteral(
+        "SELECT count(*) FROM calc_systems s JOIN scheme_rows r ON r.Id = s.IdIstok AND r.Tip IN (73, 74) JOIN "
+        "potr_systems p ON p.Id = s.IdSystem AND p.StepP = 0 AND p.StepO = 0 WHERE s.IdNetwork = %1 AND "
+        "s.Rashod_P > 0 AND s.Napor > 0")
+                              .arg(kWater);
+    const QString waterOff =
+        water + QStringLiteral(" AND (s.Rashod_F < 0.9 * s.Rashod_P OR s.Rashod_F > 1.1 * s.Rashod_P)");
+    const QString fromReservoir = water + QStringLiteral(" AND r.Tip = 74");
+    EXPECT_GT(One(water).toInt(), 80);
+    EXPECT_GT(One(fromReservoir).toInt(), 10);
+    EXPECT_EQ(One(waterOff), QStringLiteral("0"));
     for (const QString& row : fServer.SqlRows(
-             QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 71 AND Id <> %2 ORDER BY Id")
+             QStringLiteral("SELECT Id || '|' || Tip FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 73, 74) AND "
+                            "Id <> %2 ORDER BY Id")
                  .arg(fModel)
                  .arg(planted))) {
         fCalls.Calls.clear();
-        ASSERT_EQ(Run(row.toInt(), kHeat, 0, 1), 0) << row.toStdString();
+        const bool heat = row.section(QLatin1Char('|'), 1, 1) == QLatin1String("71");
+        ASSERT_EQ(Run(row.section(QLatin1Char('|'), 0, 0).toInt(), heat ? kHeat : kWater, heat ? 0 : 2, 1), 0)
+            << row.toStdString();
     }
     EXPECT_EQ(One(off), QStringLiteral("0"));
     EXPECT_GT(One(all).toInt(), 100);
+    EXPECT_EQ(One(waterOff), QStringLiteral("0"));
+    EXPECT_GT(One(fromReservoir).toInt(), 10);
+}
+
+// The clean-water reservoir feeds its district through its pumping station: the station's pumps
+// raise the head from the pipe that ends at it to the mains that start at it, and the houses
+// the station feeds as a source of its own take their plan flows from the reservoir too.
+TEST_F(CalcServerTest, TheReservoirFeedsItsDistrictThroughItsPumpingStation)
+{
+    const int reservoir = FirstOf(74);
+    const QString feed =
+        One(QStringLiteral("SELECT Id || '|' || abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND abs(Nusel) = %1")
+                .arg(reservoir));
+    const int station = feed.section(QLatin1Char('|'), 1, 1).toInt();
+    ASSERT_EQ(One(QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = %1").arg(station)), QStringLiteral("73"));
+    const QString consumers = QStringLiteral("SELECT IdPotr FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = %2 "
+                                             "ORDER BY IdPotr");
+    ASSERT_EQ(Run(station, kWater, 2), 0);
+    const QStringList fedByStation = fServer.SqlRows(consumers.arg(station).arg(kWater));
+    ASSERT_GT(fedByStation.size(), 10);
+    for (int mode : {1, 2}) {
+        fCalls.Calls.clear();
+        ASSERT_EQ(Run(reservoir, kWater, 2, mode), 0) << mode;
+        const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+        EXPECT_TRUE(told.isEmpty()) << mode << ": " << told.value(0).join(QLatin1Char(' ')).toStdString();
+        ExpectSound(reservoir, kWater, 2);
+        EXPECT_EQ(fServer.SqlRows(consumers.arg(reservoir).arg(kWater)), fedByStation) << mode;
+        EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM calc_systems s JOIN potr_systems p ON p.Id = s.IdSystem "
+                                     "WHERE s.IdIstok = %1 AND s.IdNetwork = %2 AND p.StepP = 0 AND p.StepO = 0 AND "
+                                     "(s.Rashod_F < 0.9 * s.Rashod_P OR s.Rashod_F > 1.1 * s.Rashod_P)")
+                          .arg(reservoir)
+                          .arg(kWater)),
+            QStringLiteral("0"))
+            << mode;
+        // The station takes the reservoir's water at a few metres over the ground and gives it
+        // out at about the head it keeps as a source (60 m over the ground).
+        const double ground = One(QStringLiteral("SELECT Geo FROM scheme_rows WHERE Id = %1").arg(station)).toDouble();
+        const double suction = One(QStringLiteral("SELECT NaporPK FROM calc_pipes WHERE IdIstok = %1 AND IdElem = %2")
+                                       .arg(reservoir)
+                                       .arg(feed.section(QLatin1Char('|'), 0, 0)))
+                                   .toDouble();
+        const double given =
+            One(QStringLiteral("SELECT max(NaporPN) FROM calc_pipes c JOIN scheme_rows r ON r.Id = c.IdElem WHERE "
+                               "c.IdIstok = %1 AND abs(r.Nusel) = %2")
+                    .arg(reservoir)
+                    .arg(station))
+                .toDouble();
+        EXPECT_GT(suction - ground, 2) << mode;
+        EXPECT_LT(suction - ground, 4) << mode;
+        EXPECT_NEAR(given - ground, 60, 3) << mode;
+        EXPECT_NEAR(One(QStringLiteral("SELECT NaporP FROM calc_nodes WHERE IdIstok = %1 AND IdElem = %2")
+                            .arg(reservoir)
+                            .arg(station))
+                        .toDouble(),
+            given, 1e-9)
+            << mode;
+    }
+    // With the mains beyond the station moved to another network, the reservoir reaches no
+    // consumer, and its run says so on the reservoir.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdNetwork = %1 WHERE Tip = 2 AND abs(Nusel) = %2")
+                                .arg(kHeat)
+                                .arg(station)));
+    fCalls.Calls.clear();
+    ASSERT_EQ(Run(reservoir, kWater, 2), 0);
+    const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].value(0).contains(QStringLiteral("ни до одного потребителя")));
+    EXPECT_EQ(told[0].value(1), QString::number(reservoir));
+    EXPECT_EQ(told[0].value(2), QStringLiteral("74"));
 }
 
 // The demo's sewers follow the ground falling to the treatment plants: gravity flow a few metres
@@ -468,7 +548,8 @@ TEST_F(CalcServerTest, TheDemoSewersStayAFewMetresDeep)
 }
 
 // The demo's data as an engineer reads them: floors that fit the heights, valves and fittings as
-// wide as their mains, a roughness for every pipe size, mostly dwellings among the buildings.
+// wide as their mains, a roughness for every pipe size, mostly dwellings among the buildings, a
+// chamber in the street where it stands.
 TEST_F(CalcServerTest, TheDemoDataReadAsAnEngineerReadsThem)
 {
     const QString houses = QStringLiteral("FROM scheme_rows WHERE IdObject = %1 AND Tip = 1").arg(fModel);
@@ -501,6 +582,24 @@ TEST_F(CalcServerTest, TheDemoDataReadAsAnEngineerReadsThem)
     EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 1")).toDouble() / all, 0.6) << "dwellings";
     EXPECT_LT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble() / all, 0.1) << "hospitals";
     EXPECT_GT(One(kinds + QStringLiteral("e.Nazn = 3")).toDouble(), 0) << "hospitals";
+    // A chamber's street is the street of the houses nearest it (those facing the main street its
+    // heat main runs in); ТК-1-4 stands in the first district's "Садовая".
+    const QString chambers =
+        QStringLiteral("FROM scheme_rows k JOIN tk_info t ON t.IdTKam = k.Id WHERE k.IdObject = %1 AND k.Tip = 3")
+            .arg(fModel);
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) ") + chambers + QStringLiteral(" AND t.Street > 0")).toInt(), 100);
+    // (The other columns of a row chosen by min() are those of the row it chose.)
+    EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM (SELECT t.Street AS s, a.IdStreet AS street, min((h.Xo - "
+                                 "k.Xo) * (h.Xo - k.Xo) + (h.Yo - k.Yo) * (h.Yo - k.Yo)) FROM scheme_rows k JOIN "
+                                 "tk_info t ON t.IdTKam = k.Id JOIN scheme_rows h ON h.IdObject = k.IdObject AND "
+                                 "h.Tip = 1 JOIN addresses a ON a.Id = h.IdAddress WHERE k.IdObject = %1 AND k.Tip = "
+                                 "3 GROUP BY k.Id) WHERE street IS NOT s")
+                      .arg(fModel)),
+        QStringLiteral("0"));
+    EXPECT_EQ(One(QStringLiteral("SELECT (SELECT d.Cap FROM directories d WHERE d.Kind = 'Streets' AND d.Id = "
+                                 "t.Street) ") +
+                  chambers + QStringLiteral(" AND k.Cod = 'ТК-1-4'")),
+        QStringLiteral("Садовая"));
     // A pumping station, the source of a district's cold water, has its pumps.
     EXPECT_EQ(One(QStringLiteral("SELECT count(*) FROM scheme_rows r WHERE r.IdObject = %1 AND r.Tip = 73 AND NOT "
                                  "EXISTS (SELECT 1 FROM istok_pumps p WHERE p.IdIstok = r.Id AND p.Kol > 0 AND "

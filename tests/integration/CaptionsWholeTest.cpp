@@ -9,6 +9,8 @@
 #include "ResultTablesFixture.h"
 
 #include "calc/launch/CalcCalls.h"
+#include "losses/CalcTeploPoteriForm.h"
+#include "losses/SvPoteriForm.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
@@ -16,24 +18,34 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
+#include <QToolBar>
 #include <QToolButton>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 // Where the design fixes a width narrower than its text: the wastewater pipe table writes its
 // lengths, diameters and roughness in the general form of up to 15 digits in columns of 50 to
-// 62 pixels (the user widens them; its print's columns follow the screen's).
+// 62 pixels (the user widens them; its print's columns follow the screen's); the heat-loss
+// summary writes its lengths, diameters and coefficients so in columns of 38 to 49 pixels that
+// the user cannot widen, where a number of up to six digits fits.
 bool Designed(const QString& where, const QString& finding)
 {
     static const QRegularExpression general(QStringLiteral("\"\\d+[.,]\\d{6,}\""));
-    return where.startsWith(QLatin1String("UchResDrainForm")) && general.match(finding).hasMatch();
+    static const QRegularExpression long7(QStringLiteral("^loss cell, general \"(\\d[.,]?){7,}\""));
+    if (where.startsWith(QLatin1String("UchResDrainForm")))
+        return general.match(finding).hasMatch();
+    return (where == QLatin1String("SvPoteriForm") || where == QLatin1String("TSvPoteriForm")) &&
+        long7.match(finding).hasMatch();
 }
 
 // The texts of a window and of its print that are cut, or that write a number with the other
@@ -114,6 +126,67 @@ protected:
 
     void CommaLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
+    // The heat-loss summary as "Расчет тепловых потерь" for the active boiler house opens it,
+    // in megacalories with the most decimals the settings allow, every node expanded, looked at.
+    // The summary of a source of some thousand megacalories an hour: the widest figures.
+    void LossSummary()
+    {
+        TMainCForm* f = ShowHeatingSource();
+        ASSERT_NE(f, nullptr);
+        ParamSet.WindMonitors.Poteri = 0;
+        ParamSet.Tables.ZTeplPoteri = 6;
+        ParamSet.Tables.EdIzm = 0;
+        bool asked = false;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            if (auto* form = qobject_cast<TCalcTeploPoteriForm*>(&d)) {
+                asked = true;
+                EXPECT_TRUE(Click(FindButton(form, QStringLiteral("Активный источник"))));
+                EXPECT_TRUE(Click(FindButton(form, QStringLiteral("Расчет"))));
+            }
+        };
+        const bool ran = Trigger(f->Action(QStringLiteral("acRaschPoteri")));
+        fClient.Boxes.OnModal = nullptr;
+        ASSERT_TRUE(ran && asked);
+        auto* s = f->findChild<TSvPoteriForm*>();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->isVisible());
+        const TPoteriTreeModel& m = *s->Model;
+        ASSERT_EQ(m.Roots().size(), 1);
+        EXPECT_GT(m.NodeCount(), 20);
+        EXPECT_GT(m.Node(m.Roots().first()).kSumWKOef, 1000);
+        s->PotUchVST->expandAll();
+        Look(*s, QStringLiteral("SvPoteriForm"), false);
+        SaveArtefact(Picture(s->window() == s ? s : s->parentWidget()), QStringLiteral("captions-SvPoteriForm.png"));
+        // A caption of the band whose one word is wider than its box is cut at the sides.
+        for (QLabel* l : s->CapsPanel->findChildren<QLabel*>())
+            EXPECT_TRUE(TextFitsBox(l->text(), l->font(), l->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap))
+                << S(l->text());
+        // Its print, laid out on paper.
+        fPainted.Clear();
+        ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Печать"))));
+        ASSERT_NE(PreviewForm, nullptr);
+        ASSERT_TRUE(PreviewForm->SaveTo(fDir.filePath(QStringLiteral("SvPoteriForm.pdf")), 0));
+        SaveArtefact(Picture(PreviewForm), QStringLiteral("captions-SvPoteriForm-print.png"));
+        const QStringList printed = fPainted.All("report");
+        EXPECT_TRUE(printed.contains(QStringLiteral("Итоговые результаты")));
+        // The source's row, the first with its name: the name bold, the figures plain.
+        const QString name = m.Node(m.Roots().first()).CapN;
+        const QString figure = m.Text(m.Roots().first(), 7);
+        std::optional<bool> nameBold, figureBold;
+        for (const TPaintedText& t : fPainted.Texts()) {
+            if (qstrcmp(t.Painter, "report") != 0)
+                continue;
+            if (t.Text == name && !nameBold)
+                nameBold = t.Font.bold();
+            if (t.Text == figure && !figureBold)
+                figureBold = t.Font.bold();
+        }
+        EXPECT_EQ(nameBold, std::optional<bool>(true));
+        EXPECT_EQ(figureBold, std::optional<bool>(false)) << S(figure);
+        fFound.Add(QStringLiteral("SvPoteriForm (print)"), fPainted.Cut("report"), NumbersWithOtherSeparator(printed));
+        delete PreviewForm;
+    }
+
     QLocale fLocale;
     TPaintedTexts fPainted;
     TFindings fFound;
@@ -149,6 +222,22 @@ TEST_F(CaptionsWholeTest, UnderACommaLocaleEveryNumberHasAComma)
     TMainCForm* f = Calculated(QStringLiteral("acDoNaladka"));
     ASSERT_NE(f, nullptr);
     EveryResultWindow(f, kThrottles + kHeatResults);
+    EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// The heat-loss summary of the demo town's boiler house: every figure of the tree and the total
+// row and every caption of its header band whole in the designed columns.
+TEST_F(CaptionsWholeTest, TheHeatLossSummaryWithTheTownsFigures)
+{
+    LossSummary();
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+TEST_F(CaptionsWholeTest, UnderACommaLocaleTheHeatLossSummaryHasCommas)
+{
+    CommaLocale();
+    LossSummary();
     EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
     EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
@@ -234,7 +323,9 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
 }
 
 // Every window of the registry, made by name and shown at its designed size (the first showing
-// fills what it can from the demo town): its captions whole.
+// fills what it can from the demo town): its captions whole and the window no smaller than its
+// layout's least size (artefacts/captions-<class>.png; on an X server, as CaptionsUnderXvfb runs
+// it, captions-<class>-xvfb.png).
 TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
 {
     TMainCForm* f = ShowHeatingSource();
@@ -245,6 +336,7 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
     });
     IMainWindowFactory* windows = FindService<IMainWindowFactory>();
     ASSERT_NE(windows, nullptr);
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
     for (const QString& name : fWiring.Windows().ClassNames()) {
         SCOPED_TRACE(name.toStdString());
         QWidget* owner = name == QLatin1String("TNavigationForm") ? static_cast<QWidget*>(SchemForm) : f;
@@ -256,27 +348,25 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
         w->show();
         QCoreApplication::processEvents();
         fPainted.Clear();
-        (void)Picture(w.get());
-        fFound.Add(name, CutCaptions(*w) + fPainted.Cut(), {});
+        SaveArtefact(Picture(w.get()), QStringLiteral("captions-%1%2.png").arg(name, onX ? "-xvfb" : ""));
+        QStringList cut = CutCaptions(*w) + fPainted.Cut();
+        // Smaller than its least size, a window cuts whatever its layout holds.
+        if (w->width() < w->minimumWidth() || w->height() < w->minimumHeight())
+            cut << QStringLiteral("shown at %1 x %2, less than its least %3 x %4")
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(w->minimumWidth())
+                       .arg(w->minimumHeight());
+        fFound.Add(name, cut, {});
         w->hide();
     }
     SetDialogAnswerer(previous);
-    // Still cut, to be mended in their windows: listed by window and caption so that any other
-    // cut caption fails here at once.
-    static const QStringList known {QStringLiteral("TPezoForm: QCheckBox/OneCheck"),
-        QStringLiteral("TDrainPezoForm: QCheckBox/OneCheck"), QStringLiteral("TKadastrSourceForm: QRadioButton/"),
-        QStringLiteral("TPotrDrainForm: QLabel/"), QStringLiteral("TRezhimForm: QLabel/"),
-        QStringLiteral("TRezhimGVSForm: QLabel/"), QStringLiteral("TSvPoteriForm: "),
-        QStringLiteral("TSysParamsImpForm: QRadioButton/")};
-    QStringList unknown;
-    for (const QString& cut : std::as_const(fFound.Cut))
-        if (std::none_of(known.begin(), known.end(), [&](const QString& k) { return cut.startsWith(k); }))
-            unknown << cut;
-    EXPECT_TRUE(unknown.isEmpty()) << S(unknown.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
 
 // On a 1280 x 720 screen (CaptionsOnA720Screen) the main window's docks and tool bars leave the
-// scheme at least half of the window's height.
+// scheme at least half of the window's height, and the tool bars take no more rows than they
+// need (artefacts/main-window-720.png).
 TEST_F(CaptionsWholeTest, TheSchemeKeepsHalfTheWindowsHeight)
 {
     TMainCForm* f = ShowActiveClient();
@@ -288,4 +378,33 @@ TEST_F(CaptionsWholeTest, TheSchemeKeepsHalfTheWindowsHeight)
     QWidget* scheme = SchemForm->isWindow() ? static_cast<QWidget*>(SchemForm) : SchemForm->parentWidget();
     const int shown = scheme->height();
     EXPECT_GE(2 * shown, f->height()) << shown << " of " << f->height();
+    SaveArtefact(Picture(f), QStringLiteral("main-window-720.png"));
+
+    // The tool bars lie whole in the fewest rows that hold them in their order: a row is the bars
+    // at one height, and no row could take the first bar of the next.
+    QMap<int, QList<QToolBar*>> rows;
+    for (QToolBar* b : f->findChildren<QToolBar*>())
+        if (b->isVisible() && f->toolBarArea(b) == Qt::TopToolBarArea)
+            rows[b->y()].append(b);
+    ASSERT_FALSE(rows.isEmpty());
+    int widest = 0;
+    QList<QToolBar*> previous;
+    for (QList<QToolBar*>& row : rows) {
+        std::sort(row.begin(), row.end(), [](QToolBar* a, QToolBar* b) { return a->x() < b->x(); });
+        int used = 0;
+        for (QToolBar* b : std::as_const(row)) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << S(b->objectName()) << " is shown whole";
+            used += b->sizeHint().width();
+        }
+        widest = std::max(widest, used);
+        if (!previous.isEmpty()) {
+            int before = 0;
+            for (QToolBar* b : std::as_const(previous))
+                before += b->sizeHint().width();
+            EXPECT_GT(before + row.first()->sizeHint().width(), f->width())
+                << S(row.first()->objectName()) << " fits the row above";
+        }
+        previous = row;
+    }
+    EXPECT_LE(widest, f->width());
 }

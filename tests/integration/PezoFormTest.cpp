@@ -525,6 +525,11 @@ TEST_F(PezoFormTest, ThePrintAndTheMetafileHoldTheGraph)
     EXPECT_TRUE(simplified.contains(QStringLiteral("График падения напоров")));
     EXPECT_TRUE(simplified.contains(w->NUEdit->currentText().simplified())) << simplified.toStdString();
     EXPECT_TRUE(simplified.contains(QStringLiteral("Распечатано:")));
+    // The same page as a picture of a landscape sheet at 200 dots per inch.
+    QImage sheet(2339, 1654, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    w->PezoChartGrid->Print(sheet, true);
+    SaveArtefact(sheet, QStringLiteral("pezo-print.png"));
 
     // The metafile: an EMF header of 500 × 300 mm with the program's description.
     const QByteArray emf = w->Metafile();

@@ -27,6 +27,7 @@
 #include "shell/WaitForm.h"
 #include "shell/WindowRegistry.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
@@ -119,6 +120,14 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 10, r.center().y()));
         if (item->checkState(0) != Qt::Checked)
             item->setCheckState(0, Qt::Checked); // the style puts the box elsewhere
+    }
+    // The parameter of the caption found and ticked; null when the kind has none.
+    static QTreeWidgetItem* TickedParam(TGetElemsForm* w, const QString& caption)
+    {
+        QTreeWidgetItem* item = ItemByText(w->ParamsTree(), caption);
+        if (item)
+            TickParam(w->ParamsTree(), item);
+        return item;
     }
     static void TypeCell(TGetElemsForm* w, QTreeWidgetItem* item, int column, const QString& text)
     {
@@ -256,6 +265,55 @@ TEST_F(SelectionWindowsTest, ConsumersByHeightAreListedMarkedAndSelectedOnTheSch
     w->close();
 }
 
+// The consumers of a street, chosen as the user does: "Улица" ticked, "Садовая" picked from the
+// street list of its cell, every contour, the query run; the rows are that street's consumers.
+TEST_F(SelectionWindowsTest, ConsumersOfAStreetPickedFromItsListAreThoseOfTheStreet)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidgetItem* street = TickedParam(w, QStringLiteral("Улица"));
+    ASSERT_TRUE(street);
+    EditCell(w->ParamsTree(), street, 4);
+    auto* list = w->findChild<QComboBox*>(QStringLiteral("CellLookup"));
+    ASSERT_TRUE(list);
+    const int sadovaya = list->findText(QStringLiteral("Садовая"));
+    ASSERT_GE(sadovaya, 0);
+    // The list opened by a click, the street reached with the arrow keys and taken with Enter.
+    QTest::mouseClick(list, Qt::LeftButton);
+    ASSERT_TRUE(list->view()->isVisible());
+    for (int i = list->currentIndex(); i < sadovaya; ++i)
+        QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    EXPECT_FALSE(list->view()->isVisible());
+    ASSERT_EQ(list->currentText(), QStringLiteral("Садовая"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(street->text(4), QStringLiteral("Садовая"));
+
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    QStringList expected = fServer.SqlRows(
+        QStringLiteral("SELECT r.Id FROM scheme_rows r JOIN addresses a ON a.Id = r.IdAddress WHERE r.IdObject = %1 "
+                       "AND r.Tip = 1 AND r.IdNetwork = 1 AND a.IdStreet = (SELECT Id FROM directories WHERE Kind = "
+                       "'Streets' AND Cap = 'Садовая') AND r.IdKontur IN (SELECT Id FROM konturs WHERE IdObject = %1)")
+            .arg(Model()));
+    ASSERT_FALSE(expected.isEmpty()) << "the demo has consumers in the street";
+    TXSGridPro* g = w->ResultGrid(0);
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r) {
+        shown << g->Cells(1, r);
+        EXPECT_TRUE(g->Cells(0, r).contains(QStringLiteral("Садовая"))) << g->Cells(0, r).toStdString();
+    }
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+    w->close();
+}
+
 // Up and Down in a cell editor end the edit as Enter does and move to the row above or below:
 // what was typed is kept; a text that is no number keeps the box open with its message; a date
 // picker with its calendar closed leaves the same way.
@@ -328,9 +386,8 @@ TEST_F(SelectionWindowsTest, AnAppendAfterAnEmptyValuesAnswerListsEveryRow)
     TDialogRecorder boxes;
     TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
     ASSERT_TRUE(w);
-    QTreeWidgetItem* geo = ItemByText(w->ParamsTree(), QStringLiteral("Геодезия, м"));
+    QTreeWidgetItem* geo = TickedParam(w, QStringLiteral("Геодезия, м"));
     ASSERT_TRUE(geo);
-    TickParam(w->ParamsTree(), geo);
     TypeCell(w, geo, 1, QStringLiteral("100000"));
     TypeCell(w, geo, 2, QStringLiteral("100001"));
     Pages(w)->setCurrentIndex(1);
@@ -695,6 +752,7 @@ TEST_F(SelectionWindowsTest, TheSchemeFiguresAreTheServersCounts)
         ASSERT_NE(chambers, QStringLiteral("0"));
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("TKedit"))->text(), chambers);
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("ZadEdit"))->text(), count(QStringLiteral("10")));
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("RegEdit"))->text(), count(QStringLiteral("11")));
         EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("IstokEdit"))->text(), count(QStringLiteral("71,72,73,74")));
         const QString length =
             fServer
@@ -718,9 +776,25 @@ TEST_F(SelectionWindowsTest, TheSchemeFiguresAreTheServersCounts)
             EXPECT_TRUE(sheet->Cell(1, 0).value(QStringLiteral("bold")).toBool());
             EXPECT_EQ(sheet->Cell(12, 0).value(QStringLiteral("size")).toDouble(), 12);
         }
-        // The current source alone counts less than all.
+        // The current source alone counts less than all: its district, with the regulator that stands
+        // in a pipe of it.
         ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Текущий"))));
         EXPECT_EQ(form->SourceSelector(), ActiveIstok.Id);
+        ASSERT_TRUE(Click(FindButton(form, QStringLiteral("RefreshBtn"))));
+        EXPECT_LT(
+            Find<QLineEdit>(form, QStringLiteral("PotrEdit"))->text().toInt(), count(QStringLiteral("1")).toInt());
+        const QString regulators =
+            fServer
+                .SqlRows(QStringLiteral("SELECT COUNT(*) FROM scheme_rows g WHERE g.IdObject = %1 AND g.Tip = 11 AND "
+                                        "g.IdKontur IN (SELECT k.Id FROM konturs k JOIN scheme_rows s ON s.Id = %2 "
+                                        "WHERE s.IdKontur IN (k.Id, k.IdFrom)) AND EXISTS (SELECT 1 FROM scheme_rows "
+                                        "p WHERE p.IdObject = g.IdObject AND p.Tip = 2 AND p.IdNetwork = 1 AND "
+                                        "(abs(p.Nusel) = g.Id OR abs(p.Kusel) = g.Id))")
+                             .arg(ActiveObjectId)
+                             .arg(ActiveIstok.Id))
+                .value(0);
+        ASSERT_NE(regulators, QStringLiteral("0")) << "the source's district has a regulator in its pipes";
+        EXPECT_EQ(Find<QLineEdit>(form, QStringLiteral("RegEdit"))->text(), regulators);
         ASSERT_TRUE(Click(FindButton(form, QStringLiteral("Дочернии"))));
         EXPECT_EQ(form->SourceSelector(), -ActiveIstok.Id);
     };

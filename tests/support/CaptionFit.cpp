@@ -122,8 +122,12 @@ void Collect(QWidget& window, QStringList& out, bool cut)
                 continue;
             if (l->wordWrap())
                 look(*l, l->text(), l->height(), l->heightForWidth(l->width()));
-            else
+            else {
                 look(*l, l->text(), l->width(), l->minimumSizeHint().width());
+                // A line lower than its font shows only part of its letters.
+                if (l->width() >= l->minimumSizeHint().width())
+                    look(*l, l->text(), l->height(), l->fontMetrics().height());
+            }
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             auto* tool = qobject_cast<QToolButton*>(b);
             if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
@@ -141,9 +145,19 @@ void Collect(QWidget& window, QStringList& out, bool cut)
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             look(*g, g->title(), g->width(), g->fontMetrics().horizontalAdvance(g->title()) + 16);
         } else if (auto* t = qobject_cast<QTabBar*>(w)) {
-            for (int i = 0; i < t->count(); ++i)
-                if (t->isTabVisible(i))
-                    look(*t, t->tabText(i), t->tabRect(i).width(), t->fontMetrics().horizontalAdvance(t->tabText(i)));
+            // A bar too narrow for its tabs scrolls them: those past its arrows are cut.
+            int room = t->width();
+            for (auto* arrow : t->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+                if (arrow->isVisibleTo(t))
+                    room = std::min(room, arrow->x());
+            for (int i = 0; i < t->count(); ++i) {
+                if (!t->isTabVisible(i))
+                    continue;
+                const QRect r = t->tabRect(i);
+                look(*t, t->tabText(i), r.width(), t->fontMetrics().horizontalAdvance(t->tabText(i)));
+                if (t->shape() == QTabBar::RoundedNorth || t->shape() == QTabBar::RoundedSouth)
+                    look(*t, t->tabText(i), std::min(r.right() + 1, room) - std::max(r.left(), 0), r.width());
+            }
         } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
             Header(*h, out, cut);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {

@@ -83,9 +83,7 @@ protected:
             const int flags = Qt::AlignCenter | Qt::TextWordWrap;
             // The designed widths were drawn for a smaller screen font: a title that does not
             // fit its box at the panel's size takes a smaller one, down to the least that reads.
-            QFont own = f;
-            while (own.pointSizeF() > kLeastTitleSize && !TextFitsBox(text, own, room, flags))
-                own.setPointSizeF(own.pointSizeF() - 0.5);
+            const QFont own = FontToFit(text, f, room, flags, kLeastTitleSize);
             p.setFont(own);
             p.drawText(room, flags, text);
             NotePaintedText({text, own, room, flags, "header panel"});
@@ -137,9 +135,7 @@ protected:
         o.textAlignment = defaultAlignment();
         const QRect room = style()->subElementRect(QStyle::SE_HeaderLabel, &o, this);
         const int flags = int(defaultAlignment());
-        QFont f = font();
-        while (f.pointSizeF() > kLeastTitleSize && !TextFitsBox(text, f, room, flags))
-            f.setPointSizeF(f.pointSizeF() - 0.5);
+        const QFont f = FontToFit(text, font(), room, flags, kLeastTitleSize);
         p->save();
         p->setFont(f);
         QHeaderView::paintSection(p, rect, section);

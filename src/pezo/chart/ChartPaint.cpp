@@ -13,6 +13,7 @@
 #include "platform/core/Rounding.h"
 
 #include <QDate>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
@@ -26,6 +27,8 @@ namespace {
 constexpr TColor kCaptionBox = 14465430;
 constexpr TColor kPrintCaptionBox = 13816530;
 constexpr TColor kPrintTooNarrow = 15461355;
+// The least size a table caption is drawn in.
+constexpr double kLeastCaptionSize = 6;
 } // namespace
 
 namespace ChartPaint {
@@ -74,7 +77,7 @@ int TextWidth(QPainter& p, const QString& text)
 void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background)
 {
     if (PaintedTextRecorded()) {
-        const QFontMetrics fm = p.fontMetrics();
+        const QFontMetricsF fm(p.font(), p.device());
         NotePaintedText({text, p.font(), QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
             Qt::AlignLeft | Qt::AlignTop, "graph"});
     }
@@ -115,7 +118,7 @@ QPen Pen(TColor color, int width, Qt::PenStyle style)
 
 // A label of a point in its box: above or below the point; offsets of the screen or, with
 // o, l and m, of a printed page.
-void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor marks, bool below)
+void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor marks, bool below, bool pageOffsets)
 {
     QPainter& p = *c.P;
     const int w = TextWidth(p, text), h = c.TextHeight;
@@ -123,7 +126,7 @@ void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor m
     static const QPen screenPen = Pen(kMarkPen, 1), printPen = Pen(kMarkPen, 2);
     p.setPen(c.Printed ? printPen : screenPen);
     p.setBrush(Rgb(marks));
-    if (!c.Printed) {
+    if (!c.Printed || !pageOffsets) {
         if (below)
             VclRect(p, x - w / 2 - 2, y + 3, x - w / 2 + w + 2, y + h + 5);
         else
@@ -244,7 +247,9 @@ void TLevelSeries::Paint(TChartCanvas& c)
         for (int i = first; i <= last; ++i) {
             const int number = i - first + 1;
             const bool below = fLabPosition == lpBottom || (fLabPosition == lpChess && number % 2 == 1);
-            PointLabel(c, QPoint(ch.MapX(fXValues[i], c), ch.MapY(fYValues[i], c)), fCods.value(i), fMarksColor, below);
+            // Printed, the terrain's labels keep the screen's offsets; only their box's pen is wider.
+            PointLabel(
+                c, QPoint(ch.MapX(fXValues[i], c), ch.MapY(fYValues[i], c)), fCods.value(i), fMarksColor, below, false);
         }
     }
     p.restore();
@@ -512,6 +517,18 @@ void TChartGrid::PaintBottom(QPainter& p)
     p.setClipRect(
         QRect(QPoint(left - 129, t - 1), QPoint(bottom->width() - fChart->Right() - 1, t + grid->height() - 1)));
     SetFont(p, 8);
+    // The caption column's width is the plot's left margin, measured for a narrower face than
+    // the one at hand: where a caption is too wide for it, the column's captions take the
+    // smaller size in which each fits.
+    const auto room = [&](int k) {
+        return QRect(QPoint(left - 126, t + k * r + k), QPoint(left - 3, t + (k + 1) * r + k));
+    };
+    const int flags = int(Qt::AlignRight | Qt::AlignTop);
+    QFont captions = p.font();
+    for (int row = 0; row < TPezoGrid::RowCount; ++row)
+        if (fGrid->RowVisible(row))
+            captions = FontToFit(fGrid->RowCaption(row, false), captions, room(0), flags, kLeastCaptionSize);
+    p.setFont(captions);
     int k = 0;
     for (int row = 0; row < TPezoGrid::RowCount; ++row) {
         if (!fGrid->RowVisible(row))
@@ -522,6 +539,7 @@ void TChartGrid::PaintBottom(QPainter& p)
         const QString cap = fGrid->RowCaption(row, false);
         p.setPen(Qt::black);
         TextOut(p, left - TextWidth(p, cap) - 3, t + k * r + k + 2, cap);
+        NotePaintedText({cap, captions, room(k), flags, "chart grid"});
         ++k;
     }
     p.restore();

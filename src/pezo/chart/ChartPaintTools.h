@@ -21,9 +21,10 @@ int TextHeight(QPainter& p);
 void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background = QColor());
 void SetFont(QPainter& p, double points, bool bold = false, const QString& face = QString());
 QPen Pen(TColor color, int width, Qt::PenStyle style = Qt::SolidLine);
-// A label of a point in its box: above or below the point; the screen's offsets or a printed
-// page's.
-void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor marks, bool below);
+// A label of a point in its box: above or below the point; the screen's offsets or, with
+// pageOffsets, a printed page's (scaled to the page). Printed, its box's pen is 2 wide.
+void PointLabel(
+    TChartCanvas& c, const QPoint& at, const QString& text, TColor marks, bool below, bool pageOffsets = true);
 // A point's mark: a diamond of that half-size.
 void Diamond(QPainter& p, const QPoint& at, int half);
 

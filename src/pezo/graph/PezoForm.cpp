@@ -352,11 +352,13 @@ void TPezoForm::BuildControls()
         box->setObjectName(QLatin1String(name));
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
-        box->setMinimumWidth(180);
+        // The lists give way first: at the window's designed width every caption of the
+        // panel reads whole, and a wider window widens the lists.
+        box->setMinimumWidth(100);
         label->setBuddy(box);
         col->addWidget(label);
         col->addWidget(box);
-        row->addLayout(col);
+        row->addLayout(col, 1);
     };
     labelled(QStringLiteral("Нач. точка"), NUEdit, "NUEdit");
     IstBtn = new QToolButton(panel);
@@ -403,7 +405,6 @@ void TPezoForm::BuildControls()
     PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
     PrintBtn->setToolTip(QStringLiteral("Отправить на печать"));
     row->addWidget(PrintBtn, 0, Qt::AlignBottom);
-    row->addStretch(1);
     layout->addWidget(panel);
 
     auto* status = new QStatusBar(this);

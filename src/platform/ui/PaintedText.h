@@ -32,3 +32,6 @@ void NotePaintedText(const TPaintedText& text);
 
 // Whether a text laid out with these flags in that font fits the box: no line wider, not taller.
 bool TextFitsBox(const QString& text, const QFont& font, const QRectF& box, int flags);
+// The font, made smaller by half points down to least, in which the text fits the box (the
+// least one where none does): a caption drawn in a designed box meant for a narrower font.
+QFont FontToFit(const QString& text, QFont font, const QRectF& box, int flags, double least);

@@ -52,6 +52,20 @@ void FitIntoScreen(QWidget& window)
     }
 }
 
+void GiveFirstSize(QWidget& window)
+{
+    if (!window.isWindow() || window.testAttribute(Qt::WA_WState_Created))
+        return;
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    if (!window.testAttribute(Qt::WA_Resized)) {
+        window.adjustSize();
+        window.setAttribute(Qt::WA_Resized, false);
+    } else if (window.width() < window.minimumWidth() || window.height() < window.minimumHeight()) {
+        window.resize(window.size().expandedTo(window.minimumSize()));
+    }
+}
+
 void CentreOnScreen(QWidget& window)
 {
     if (!window.testAttribute(Qt::WA_Resized))

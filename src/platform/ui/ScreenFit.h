@@ -19,6 +19,13 @@ void FitIntoScreen(QWidget& window);
 // real X server shown, at the size of a child widget.
 void CentreOnScreen(QWidget& window);
 
+// Gives a window not yet shown the size it will be shown at: its layout's, never less than its
+// least size. Its native window is made at the size it has when first shown, before its layout
+// sizes it; where the first showing waits on the server (a nested event loop), an X server hands
+// back that first size and the window would stay cut at it. A window that has no size of its own
+// still takes, when shown, the size its content then asks for.
+void GiveFirstSize(QWidget& window);
+
 // The client size a window of its own may take on its screen: the available area less what the
 // window manager adds around it. Empty where no screen is known.
 QSize ScreenRoom(const QWidget& window);

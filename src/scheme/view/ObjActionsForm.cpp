@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -87,6 +88,9 @@ TObjActionsForm::TObjActionsForm(QWidget* parent) : QDialog(parent, Qt::Tool)
     setModal(false);
     GroupElemsPG = new QTabWidget(this);
     GroupElemsPG->setObjectName(QStringLiteral("GroupElemsPG"));
+    // Every tab in view: the window is as wide as its tabs, none scrolled behind an arrow.
+    GroupElemsPG->tabBar()->setUsesScrollButtons(false);
+    GroupElemsPG->tabBar()->setElideMode(Qt::ElideNone);
     const auto page = [this](QWidget*& w, const char* name, const QString& caption) {
         w = new QWidget(GroupElemsPG);
         w->setObjectName(QLatin1String(name));

@@ -143,6 +143,9 @@ void TLoadSummaryForm::showEvent(QShowEvent* event)
     if (fShown)
         return;
     fShown = true;
+    // The designed minimum, widened to what the controls need as the style measures them once
+    // shown (a caption measured before is a few pixels short).
+    setMinimumSize(minimumSize().expandedTo(layout()->minimumSize()));
     // The server's errors end here as every command's do.
     try {
         FirstShow();
@@ -308,7 +311,7 @@ TKadastrSourceForm::TKadastrSourceForm(QWidget* owner)
     : TLoadSummaryForm(owner, QStringLiteral("KadastrSourceForm"), QStringLiteral("Кадастровые участки - сводная"),
           QStringLiteral("KadastrVST"))
 {
-    setMinimumSize(QSize(300, 300).expandedTo(layout()->minimumSize()));
+    setMinimumSize(300, 300);
 }
 
 void TKadastrSourceForm::CollectGroups(const TTabKontsArr& areas)

@@ -24,7 +24,6 @@ TSysParamsImpForm::TSysParamsImpForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("SysParamsImpForm"));
     setWindowTitle(QStringLiteral("Импорт параметров систем теплопотребления"));
-    setFixedSize(311, 421);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
     root->setSpacing(3);
@@ -96,6 +95,13 @@ TSysParamsImpForm::TSysParamsImpForm(QWidget* owner) : QDialog(owner)
     NotUpdRowsMemo->setReadOnly(true);
     NotUpdRowsMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     root->addWidget(NotUpdRowsMemo, 1);
+
+    // The designed size, grown where the style's captions need more room than it leaves (the
+    // criterion's two choices side by side, the three counts one under another); measured once
+    // the style has polished the controls, before the caller centres the dialog.
+    ensurePolished();
+    root->invalidate();
+    setFixedSize(QSize(311, 421).expandedTo(root->minimumSize()));
 
     connect(OpenExcelSB, &QToolButton::clicked, this, &TSysParamsImpForm::OpenExcelSBClick);
     connect(SystemsCB, &QComboBox::currentIndexChanged, this, &TSysParamsImpForm::SystemsCBChange);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -349,20 +350,78 @@ TEST(NetworkCalcTest, AShutValveShowsTheSideItHolds)
     }
 }
 
-TEST(NetworkCalcTest, ColdWaterOutletsPassTheirDesignFlowAtTenMetres)
+// An outlet passes its design flow at 10 m over its level, less by the square root of the head
+// below that, and no more above it: its taps throttle what the network offers beyond.
+TEST(NetworkCalcTest, ColdWaterOutletsDrawTheirDesignFlowAtTenMetresAndNoMore)
 {
-    TWaterInput in;
-    in.Source = 1;
-    in.Head = 100 + 30 + 10; // the outlet's level plus 10 m; the pipe loses next to nothing
-    in.Tolerance = 1e-8;
-    in.Pipes.push_back({10, 1, 2, 1, 300, 1});
-    in.Consumers.push_back({2, 200, 5, 100 + 30});
-    in.Geo = {{1, 100}, {2, 100}};
-    const TWaterResult r = CalcWater(in);
-    ASSERT_TRUE(r.Converged);
-    ASSERT_EQ(r.Consumers.size(), 1u);
-    EXPECT_NEAR(r.Consumers[0].Flow, 5, 0.001);
-    EXPECT_NEAR(r.Pipes[0].Rashod, 5, 0.001);
+    const struct
+    {
+        double Over; // the source's head over the outlet's level; the pipe loses next to nothing
+        double Low, High; // the flow drawn, t/h
+    } cases[] = {{10, 4.999, 5.0001}, {2.5, 2.499, 2.501}, {40, 5, 5.01}, {90, 5, 5.025}};
+    for (const auto& c : cases) {
+        TWaterInput in;
+        in.Source = 1;
+        in.Head = 100 + 30 + c.Over;
+        in.Tolerance = 1e-8;
+        in.Pipes.push_back({10, 1, 2, 1, 300, 1});
+        in.Consumers.push_back({2, 200, 5, 100 + 30});
+        in.Geo = {{1, 100}, {2, 100}};
+        const TWaterResult r = CalcWater(in);
+        ASSERT_TRUE(r.Converged) << c.Over;
+        ASSERT_EQ(r.Consumers.size(), 1u);
+        EXPECT_GE(r.Consumers[0].Flow, c.Low) << c.Over;
+        EXPECT_LE(r.Consumers[0].Flow, c.High) << c.Over;
+        EXPECT_NEAR(r.Pipes[0].Rashod, r.Consumers[0].Flow, 1e-6) << c.Over;
+    }
+}
+
+// A reservoir (4 m of water over its ground) feeds a house through a pumping station: the pipe
+// into the station ends at its suction, the one out of it starts at the head its pumps give,
+// higher by their rise at the flow they pass; a station without pumps passes the water on as a
+// node does (that reservoir on a hill 50 m higher).
+TEST(NetworkCalcTest, AReservoirFeedsThroughAPumpingStationThatRaisesItsHead)
+{
+    const struct
+    {
+        const char* What;
+        TWaterStation Station;
+        std::function<double(double)> Rise; // of the flow, t/h
+        double Head = 104;
+    } cases[] = {
+        {"two in parallel", {2, 2, false, 58, 0.004, {}}, [](double q) { return 58 - 0.004 * (q / 2) * (q / 2); }},
+        {"two in series", {2, 2, true, 30, 0.002, {}}, [](double q) { return 2 * (30 - 0.002 * q * q); }},
+        {"a fixed rise", {2, 1, false, 0, 0, 55.0}, [](double) { return 55; }},
+        {"no pumps", {2, 0, false, 58, 0.004, {}}, [](double) { return 0; }, 154},
+    };
+    for (const auto& c : cases) {
+        TWaterInput in;
+        in.Source = 1;
+        in.SourceType = 74;
+        in.Head = c.Head;
+        in.Tolerance = 1e-8;
+        in.Pipes.push_back({10, 1, 2, 50, 150, 1});
+        in.Pipes.push_back({11, 2, 3, 200, 100, 1});
+        in.Consumers.push_back({3, 300, 20, 100 + 30});
+        in.Stations.push_back(c.Station);
+        in.Geo = {{1, c.Head - 4}, {2, 100}, {3, 100}};
+        const TWaterResult r = CalcWater(in);
+        ASSERT_TRUE(r.Converged) << c.What;
+        EXPECT_TRUE(r.Messages.isEmpty()) << c.What;
+        const auto pipe = [&](int id) {
+            return *std::find_if(r.Pipes.begin(), r.Pipes.end(), [&](const auto& p) { return p.Id == id; });
+        };
+        const TWaterPipeResult in10 = pipe(10), out11 = pipe(11);
+        const double q = in10.Rashod;
+        EXPECT_NEAR(q, 20, 0.05) << c.What;
+        EXPECT_NEAR(out11.Rashod, q, 1e-6) << c.What;
+        EXPECT_NEAR(r.Consumers[0].Flow, q, 1e-6) << c.What;
+        EXPECT_NEAR(out11.NaporN - in10.NaporK, c.Rise(q), 1e-4) << c.What;
+        EXPECT_NEAR(in10.NaporN - in10.NaporK, in10.Poteri, 1e-9) << c.What;
+        const auto station = std::find_if(r.Nodes.begin(), r.Nodes.end(), [](const auto& n) { return n.Id == 2; });
+        ASSERT_NE(station, r.Nodes.end());
+        EXPECT_DOUBLE_EQ(station->Napor, out11.NaporN) << c.What;
+    }
 }
 
 TEST(NetworkCalcTest, WastewaterGathersDownTheTreeAndFlagsOverloads)

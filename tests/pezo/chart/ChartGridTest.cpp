@@ -1,7 +1,8 @@
 // The piezometric chart-and-grid component as the graph window fills it: the axis divisions,
 // the paging with shared boundary points and the ranges of a page, and what the off-screen
 // picture and the table show (the mapping of a point, a line broken at a zero head, a table
-// cell too narrow for its text, buildings by page, a single point not drawn).
+// cell too narrow for its text, buildings by page, a single point not drawn), and where the
+// printed page puts the labels of its points.
 
 #include "pezo/chart/ChartGrid.h"
 #include "pezo/chart/PezoGridControl.h"
@@ -9,7 +10,11 @@
 #include "platform/core/ColorMath.h"
 
 #include <QApplication>
+#include <QPaintEngine>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,107 @@ TEST(ChartDivisionTest, TheDivisionRoundsToTheGraphsStepsAndCountsItsLabels)
         EXPECT_EQ(labels, c.Labels) << c.Min << ".." << c.Max << " on " << c.Pixels;
     }
 }
+
+// A printed page that keeps what is drawn on it, in order: rectangles and polygons with the pen
+// and brush they were drawn with, and texts at their base line.
+struct TDrawn
+{
+    enum TKind { Rect, Polygon, Words } Kind;
+    QRectF Box;
+    QPolygonF Points;
+    QString Text;
+    QPointF At;
+    QPen Pen;
+    QBrush Brush;
+};
+
+class TRecordingEngine : public QPaintEngine
+{
+public:
+    TRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& s) override
+    {
+        if (s.state() & DirtyPen)
+            fPen = s.pen();
+        if (s.state() & DirtyBrush)
+            fBrush = s.brush();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawRects(const QRect* r, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            Drawn.append({TDrawn::Rect, QRectF(r[i]), {}, {}, {}, fPen, fBrush});
+    }
+    void drawRects(const QRectF* r, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+            Drawn.append({TDrawn::Rect, r[i], {}, {}, {}, fPen, fBrush});
+    }
+    void drawPolygon(const QPointF* p, int n, PolygonDrawMode mode) override
+    {
+        if (mode != PolylineMode)
+            Drawn.append({TDrawn::Polygon, {}, QPolygonF(QList<QPointF>(p, p + n)), {}, {}, fPen, fBrush});
+    }
+    void drawPolygon(const QPoint* p, int n, PolygonDrawMode mode) override
+    {
+        QPolygonF f;
+        for (int i = 0; i < n; ++i)
+            f << QPointF(p[i]);
+        drawPolygon(f.constData(), n, mode);
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& t) override
+    {
+        Drawn.append({TDrawn::Words, {}, {}, t.text(), at, fPen, fBrush});
+    }
+
+    QList<TDrawn> Drawn;
+
+private:
+    QPen fPen;
+    QBrush fBrush;
+};
+
+// A landscape page of 600 dots per inch.
+class TRecordingPage : public QPaintDevice
+{
+public:
+    QPaintEngine* paintEngine() const override { return &Engine; }
+    mutable TRecordingEngine Engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return 6600;
+        case PdmHeight:
+            return 4800;
+        case PdmWidthMM:
+            return 279;
+        case PdmHeightMM:
+            return 203;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 600;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+};
 
 class ChartGridTest : public ::testing::Test
 {
@@ -271,6 +377,74 @@ TEST_F(ChartGridTest, ACellTooNarrowForItsTextIsColouredAndEmpty)
     EXPECT_EQ(Count(pic, tooNarrow, wide), 0);
     EXPECT_LT(Count(pic, ColorToQColor(fGrid.Grid().GridColor()).rgb(), wide), wide.width() * wide.height())
         << "the wide cell shows its text";
+}
+
+// On paper the terrain's labels stand off their points by the screen's pixels, in boxes drawn
+// with a pen 2 wide; the heads' labels stand off by the page's scale.
+TEST_F(ChartGridTest, ThePrintedTerrainLabelsKeepTheScreensOffsetsWithAWiderPen)
+{
+    TPezoChart& ch = fGrid.Chart();
+    ch.BackUch().SetMarks(false);
+    ch.ForwardUch().SetMarks(true);
+    ch.LevelSer().SetMarks(true);
+    ch.LevelSer().SetLabPostion(lpChess);
+    Build(Heads(5, 60), Heads(5, 30), {10, 14, 12, 16, 11});
+    TRecordingPage page;
+    fGrid.Print(page, true);
+    const QList<TDrawn>& drawn = page.Engine.Drawn;
+    const QColor markPen = ColorToQColor(ColorToRGB(826829));
+    const double s = 6600.0 / fGrid.width();
+
+    // The terrain's points: its polygon's vertices between the two on the base line.
+    QPolygonF terrain;
+    for (const TDrawn& d : drawn)
+        if (d.Kind == TDrawn::Polygon && d.Brush.color() == QColor(0, 255, 128))
+            terrain = d.Points;
+    ASSERT_EQ(terrain.size(), 7);
+    int terrainLabels = 0, headLabels = 0;
+    QPointF head; // the last head mark's point
+    for (int i = 1; i < drawn.size(); ++i) {
+        const TDrawn& d = drawn[i];
+        if (d.Kind == TDrawn::Polygon && d.Points.size() == 4 && d.Brush.color() == QColor(255, 0, 0))
+            head = QPointF(d.Points[0].x(), d.Points[1].y());
+        if (d.Kind != TDrawn::Words)
+            continue;
+        // A label: its box drawn just before it.
+        const TDrawn& box = drawn[i - 1];
+        const QRegularExpression code(QStringLiteral("^У(\\d)$"));
+        const QRegularExpressionMatch m = code.match(d.Text);
+        const bool isHead = d.Text.contains(QRegularExpression(QStringLiteral("^\\d+[.,]\\d$")));
+        if (!m.hasMatch() && !isHead)
+            continue;
+        SCOPED_TRACE(d.Text.toStdString());
+        ASSERT_EQ(box.Kind, TDrawn::Rect);
+        EXPECT_EQ(box.Pen.color(), markPen);
+        EXPECT_EQ(box.Pen.width(), 2);
+        const double left = box.Box.left(), top = box.Box.top();
+        const double right = left + box.Box.width() + 1, bottom = top + box.Box.height() + 1;
+        const double w = right - left;
+        if (m.hasMatch()) {
+            const int number = m.captured(1).toInt();
+            const QPointF at = terrain[number];
+            ++terrainLabels;
+            // Two pixels each side of the text, three between the box and its point.
+            EXPECT_EQ(d.At.x(), left + 2);
+            EXPECT_NEAR((left + right) / 2, at.x(), 1);
+            if (number % 2 == 1)
+                EXPECT_EQ(top, at.y() + 3) << "odd points are labelled below";
+            else
+                EXPECT_EQ(bottom, at.y() - 3) << "even points are labelled above";
+            EXPECT_GT(w, 4);
+        } else {
+            ++headLabels;
+            const int o = qRound(2 * s), l = qRound(4 * s), mm = qRound(s);
+            EXPECT_EQ(d.At.x(), left + o);
+            EXPECT_NEAR((left + right) / 2, head.x(), 1);
+            EXPECT_EQ(bottom, head.y() + mm - l);
+        }
+    }
+    EXPECT_EQ(terrainLabels, 5);
+    EXPECT_EQ(headLabels, 5);
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 //
 // A field the table does not name follows no rule of its own: the kind's gate alone governs it
 // (any of the kind's rules at 2, or an editor's "fn_Edit"). So do the values a passport derives
-// on OK from a choice rather than from a control of their own (a washer's side diameters, a pump
-// station's or a valve's states from its placing, a channel's laying), which it writes whatever
-// the role.
+// on OK from a choice rather than from a control of their own (a washer's side diameters and
+// resistances, a pump station's states from its placing, a channel's laying), which it writes
+// whatever the role, and a channel's ends, which the scheme editor records as it draws. A valve's
+// states follow its technical rule: its passport writes them only under that rule.
 
 #include "gate/Gate.h"
 

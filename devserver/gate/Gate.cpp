@@ -43,7 +43,7 @@ QString PassportRulePrefix(int tip)
         return QStringLiteral("Dat_PNS_");
     case SchemTip::Reservuar:
         return QStringLiteral("Dat_ReservClear_");
-    case 101:
+    case SchemTip::DrainWell:
         return QStringLiteral("Dat_DrKolodec_");
     case SchemTip::DrainClear:
         return QStringLiteral("Dat_DrainClear_");
@@ -149,7 +149,7 @@ void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how)
         throw EHandlerError(refusal);
 }
 
-void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how)
+void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how, int row)
 {
     if (!p.Writable())
         return;
@@ -166,6 +166,8 @@ void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSc
         p.Scope.append({objectColumn, model});
     }
     p.WriteRefusal = WriteRefusal(c, model, tip, how);
+    if (how == TSchemeWrite::Passport)
+        FixPassportFields(c, p, tip, row);
 }
 
 void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields)
@@ -174,8 +176,10 @@ void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule,
         return;
     for (const QString& f : fields)
         if (p.Packet.FieldIndex(f) >= 0) {
-            p.FixedFields << f;
-            p.FixedBecause.insert(f.toLower(),
+            // The write compares the stored column, which a field of another name may stand for.
+            const QString column = p.ColumnOf.value(f, f);
+            p.FixedFields << column;
+            p.FixedBecause.insert(column.toLower(),
                 QStringLiteral("Поле %1 изменять запрещено: нет полного доступа к правилу \"%2\"").arg(f, rule));
         }
 }

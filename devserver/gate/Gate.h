@@ -12,8 +12,9 @@
 // (its passport) is governed by the rules of its kind, one per passport
 // section ("Dat_Zad_Cap", "Dat_Zad_DopInfo", ... for a valve): the write needs
 // one of them at full access, or "fn_Edit" at full access, since the fields
-// under no rule are editable in every passport. Kinds whose passport has no
-// rules of their own take "fn_Edit".
+// under no rule are editable in every passport; and a field that a rule of its
+// own governs (PassportFields.cpp) changes only with that rule at full access.
+// Kinds whose passport has no rules of their own take "fn_Edit".
 //
 // A writable provider of a model's rows is confined to that model (its scope),
 // so that an apply can neither move a row into another model nor reach a row
@@ -68,12 +69,22 @@ void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 
 // Confines a writable provider to the model (a table with IdObject gets it in
 // its scope) and, when the session may not write there, has every row of its
-// apply refused with the reason.
-void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how);
+// apply refused with the reason. A passport's provider names its object's scheme
+// row: the fields of its rows that a rule of their own governs are fixed unless
+// the role holds that rule at full access (FixPassportFields).
+void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how, int row = 0);
 
 // Fixes those of the fields that the provider's rows carry when the session's role lacks full
 // access (2) to the rule that governs them: an apply that changes one is refused, naming the rule.
 void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields);
+
+// The passport rule that governs a stored column of the table for the object of that kind and
+// scheme row (whose network tells the passport apart where a kind has one per network);
+// empty: none of its own.
+QString PassportFieldRule(TStorage& db, int tip, int row, const QString& table, const QString& column);
+// Fixes those fields of a passport provider's rows whose own rule the session's role lacks at
+// full access.
+void FixPassportFields(TGateContext& c, TPreparedProvider& p, int tip, int row);
 
 // Why the session may not write rows that lie in no model and that one passport rule governs
 // (a building's record and its tenants, kept by address): a logged-in session that is not

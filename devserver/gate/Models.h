@@ -40,6 +40,7 @@ constexpr int Kotel = 71;
 constexpr int CTP = 72;
 constexpr int PNS = 73;
 constexpr int Reservuar = 74;
+constexpr int DrainWell = 101;
 constexpr int DrainClear = 102;
 bool IsSource(int tip); // boiler house, CTP, pump station, reservoir, treatment facility
 } // namespace SchemTip

@@ -22,8 +22,9 @@
 //   section's inner diameter on that side, "Prisoed" the side's connection code).
 // Armatura(var brand, 3): the brand's row in dspPotrSystem: its material as "Cap", "Gost",
 //   "Prisoed", "Sopr".
-// Writing a chamber's record or its fitting list is governed by the chamber's passport rules,
-// writing a valve or a fitting record by the valve's.
+// Writing a chamber's record is governed by the chamber's passport rules, adding to or deleting
+// from its fitting list by "Dat_TK_Armat" as well, writing a valve or a fitting record by the
+// valve's.
 
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
@@ -81,7 +82,7 @@ TPreparedProvider ElementRow(
             QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(QuoteIdent(table), QuoteIdent(key)), {id});
     TPreparedProvider p = EditOnlyRow(ElementRowOrDefaults(c.Db, table, fields, key, id), table, key, {key});
     p.Scope = {{key, id}};
-    GateProvider(c, p, model, tip, TSchemeWrite::Passport);
+    GateProvider(c, p, model, tip, TSchemeWrite::Passport, id);
     return p;
 }
 
@@ -95,7 +96,7 @@ std::pair<int, int> SchemeRow(TCallContext& c, int tip)
     TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
     schemeRow.Scope = {{QStringLiteral("Tip"), tip}};
-    GateProvider(c, schemeRow, model, tip, TSchemeWrite::Passport);
+    GateProvider(c, schemeRow, model, tip, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
     return {id, model};
 }
@@ -144,6 +145,16 @@ int ChamberModel(TCallContext& c, int chamber)
     if (!ref || ref->Tip != kTipChamber)
         throw EHandlerError(QStringLiteral("Тепловая камера %1 не найдена").arg(chamber));
     return ref->Model;
+}
+
+// A record added to or taken from the chamber's fitting list: the chamber's passport may be written
+// and the role holds the list's own rule at full access.
+void GateFittingList(TCallContext& c, int model)
+{
+    GateWrite(c, model, kTipChamber, TSchemeWrite::Passport);
+    const QString why = RuleWriteRefusal(c, QStringLiteral("Dat_TK_Armat"));
+    if (!why.isEmpty())
+        throw EHandlerError(why);
 }
 
 // The section rows (alias r) with their end nodes' captions.
@@ -210,7 +221,7 @@ TRemoteValue NewFitting(TCallContext& c)
     const int chamber = c.Int(0);
     const int section = c.Int(1);
     const int model = ChamberModel(c, chamber);
-    GateWrite(c, model, kTipChamber, TSchemeWrite::Passport);
+    GateFittingList(c, model);
     QSqlQuery s = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ? "
                                            "AND (abs(Nusel) = ? OR abs(Kusel) = ?)"),
         {section, kTipPipe, model, chamber, chamber});
@@ -237,7 +248,7 @@ TRemoteValue OpenFitting(TCallContext& c)
 TRemoteValue DeleteFitting(TCallContext& c)
 {
     const int chamber = c.Int(0);
-    GateWrite(c, ChamberModel(c, chamber), kTipChamber, TSchemeWrite::Passport);
+    GateFittingList(c, ChamberModel(c, chamber));
     c.Db.Exec(QStringLiteral("DELETE FROM tk_fittings WHERE Id = ? AND IdTKam = ?"), {c.Int(1), chamber});
     return {};
 }

@@ -273,7 +273,7 @@ TPreparedProvider SystemPart(TCallContext& c, int system, int consumer, int mode
             {QStringLiteral("Id"), QStringLiteral("IdPotr"), QStringLiteral("SysType")});
     p.Scope = {{QStringLiteral("IdPotr"), consumer}};
     const int tip = SystemsOwnerTip(c, consumer);
-    GateProvider(c, p, model, tip ? tip : SchemTip::Potreb, TSchemeWrite::Passport);
+    GateProvider(c, p, model, tip ? tip : SchemTip::Potreb, TSchemeWrite::Passport, consumer);
     return p;
 }
 

@@ -43,7 +43,7 @@ TRemoteValue CtpPassportRows(TCallContext& c)
     TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
     schemeRow.Scope = {{QStringLiteral("Tip"), SchemTip::CTP}};
-    GateProvider(c, schemeRow, rowModel, SchemTip::CTP, TSchemeWrite::Passport);
+    GateProvider(c, schemeRow, rowModel, SchemTip::CTP, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
     // The information row is made only for a session that may write it, for the apply to find.
     if (found && MayWrite(c, model, SchemTip::CTP, TSchemeWrite::Passport))
@@ -53,7 +53,7 @@ TRemoteValue CtpPassportRows(TCallContext& c)
         EditOnlyRow(ElementRowOrDefaults(c.Db, kInfo, fields, QStringLiteral("Id"), found ? id : 0), kInfo,
             QStringLiteral("Id"), {QStringLiteral("Id")});
     info.Scope = {{QStringLiteral("Id"), id}};
-    GateProvider(c, info, rowModel, SchemTip::CTP, TSchemeWrite::Passport);
+    GateProvider(c, info, rowModel, SchemTip::CTP, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspPotrInfo"), std::move(info));
     return {};
 }
@@ -179,6 +179,11 @@ TRemoteValue ChangeNames(TCallContext& c)
     if (!row)
         throw EHandlerError(QStringLiteral("ChangeNames: объект \"%1\" не найден").arg(c.Str(2)));
     GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+    if (const QString rule =
+            PassportFieldRule(c.Db, row->Tip, id, QStringLiteral("scheme_rows"), QStringLiteral("Cod"));
+        !rule.isEmpty() && RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
+        throw EHandlerError(
+            QStringLiteral("Наименование изменять запрещено: нет полного доступа к правилу \"%1\"").arg(rule));
     QSqlQuery q =
         c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET Cod = ? WHERE Id = ? AND Cod <> ?"), {c.Str(3), id, c.Str(3)});
     return TRemoteValue(q.numRowsAffected());

@@ -151,7 +151,7 @@ TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSche
                         inPlace ? QVariantList {id, kTipKanal, model, id, model} : QVariantList {id, model}, fields),
             QStringLiteral("kanal_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
     p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
-    GateProvider(c, p, model, kTipKanal, how);
+    GateProvider(c, p, model, kTipKanal, how, id);
     return p;
 }
 

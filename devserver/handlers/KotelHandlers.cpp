@@ -51,7 +51,7 @@ TRemoteValue KotelPassportRows(TCallContext& c)
     TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
     schemeRow.Scope = {{QStringLiteral("Tip"), SchemTip::Kotel}};
-    GateProvider(c, schemeRow, rowModel, SchemTip::Kotel, TSchemeWrite::Passport);
+    GateProvider(c, schemeRow, rowModel, SchemTip::Kotel, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
     // The information row is made only for a session that may write it, for the apply to find.
     if (found && MayWrite(c, model, SchemTip::Kotel, TSchemeWrite::Passport))
@@ -61,7 +61,7 @@ TRemoteValue KotelPassportRows(TCallContext& c)
         EditOnlyRow(ElementRowOrDefaults(c.Db, kInfo, fields, QStringLiteral("Id"), found ? id : 0), kInfo,
             QStringLiteral("Id"), {QStringLiteral("Id")});
     info.Scope = {{QStringLiteral("Id"), id}};
-    GateProvider(c, info, rowModel, SchemTip::Kotel, TSchemeWrite::Passport);
+    GateProvider(c, info, rowModel, SchemTip::Kotel, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspPotrSystem"), std::move(info));
     return {};
 }

@@ -121,7 +121,7 @@ THandlerFn PassportRows(const TPassportRows& def)
         TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
             {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
         schemeRow.Scope = {{QStringLiteral("Tip"), def.Tip}};
-        GateProvider(c, schemeRow, model, def.Tip, TSchemeWrite::Passport);
+        GateProvider(c, schemeRow, model, def.Tip, TSchemeWrite::Passport, id);
         c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
         // Only an element of the model has passport values; its row is made only for a
         // session that may write it, for the apply to find.
@@ -130,7 +130,7 @@ THandlerFn PassportRows(const TPassportRows& def)
             c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"), {id});
         for (const TPart& p : def.Parts) {
             TPreparedProvider params = ParamsRow(c, elem, p.Columns);
-            GateProvider(c, params, model, def.Tip, TSchemeWrite::Passport);
+            GateProvider(c, params, model, def.Tip, TSchemeWrite::Passport, elem);
             c.Prepare(QString::fromLatin1(p.Provider), std::move(params));
         }
         return {};

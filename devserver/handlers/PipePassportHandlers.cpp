@@ -84,50 +84,6 @@ const QStringList& LossColumns()
     return c;
 }
 
-// The fields of each passport section that only full access to its rule writes. A wastewater
-// pipe's material, diameter, length and conduit kind follow its own rule; its slope and
-// roughness follow none.
-const QList<QPair<QString, QStringList>>& FieldRules(bool drain)
-{
-    static const QList<QPair<QString, QStringList>> heat = {
-        {QStringLiteral("Dat_Uch_UselName"), L({"Nusel", "Kusel", "IsTransit"})},
-        {QStringLiteral("Dat_Uch_HydroParams"),
-            L({"IdDiamTab", "IdDiamP", "IdDiamO", "DiamP", "DiamO", "DlinaP", "DlinaO", "SherP", "SherO", "SoprP",
-                "SoprO", "DolP", "DolO"})},
-        {QStringLiteral("Dat_Uch_Zad"), L({"StepP", "StepO"})},
-        {QStringLiteral("Uch_Dat_Reg"), L({"TipReg", "RasReg"})},
-        {QStringLiteral("Uch_Dat_Poteri"), L({"NormTeploP", "NormTeploO"})},
-        {QStringLiteral("Dat_Uch_DopInfo"), InfoColumns() + L({"UchType"})},
-    };
-    static const QList<QPair<QString, QStringList>> wastewater = {
-        {QStringLiteral("Dat_Uch_UselName"), L({"Nusel", "Kusel", "IsTransit"})},
-        {QStringLiteral("Dat_Uch_DrainParams"),
-            L({"IdDiamTab", "IdDiamP", "IdDiamO", "DiamP", "DiamO", "DlinaP", "DlinaO", "UchType", "SoprP", "SoprO",
-                "DolP", "DolO"})},
-        {QStringLiteral("Dat_Uch_Zad"), L({"StepP", "StepO"})},
-        {QStringLiteral("Uch_Dat_Reg"), L({"TipReg", "RasReg"})},
-        {QStringLiteral("Uch_Dat_Poteri"), L({"NormTeploP", "NormTeploO"})},
-        {QStringLiteral("Dat_Uch_DopInfo"), InfoColumns()},
-    };
-    return drain ? wastewater : heat;
-}
-
-// Whether the pipe lies in a wastewater network.
-bool DrainPipe(TCallContext& c, int id)
-{
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT t.IdBase FROM scheme_rows r JOIN network_types t ON t.Id = "
-                                           "r.IdNetwork WHERE r.Id = ?"),
-        {id});
-    return q.next() && q.value(0).toInt() == 3;
-}
-
-// Fixes the fields whose rule the session's role lacks at full access.
-void FixUnruledFields(TCallContext& c, TPreparedProvider& p, int id)
-{
-    for (const auto& [rule, fields] : FieldRules(DrainPipe(c, id)))
-        FixFieldsOfRule(c, p, rule, fields);
-}
-
 void EnsureTriggers(TStorage& db)
 {
     QStringList sets;
@@ -226,8 +182,7 @@ TPreparedProvider PassportPartProvider(TCallContext& c, int id, int model, const
 {
     TPreparedProvider p = EditOnlyRow(PassportPart(c, id, columns), kPassport, kKey, {kKey});
     p.Scope = {{kKey, id}};
-    FixUnruledFields(c, p, id);
-    GateProvider(c, p, model, kTipPipe, TSchemeWrite::Passport);
+    GateProvider(c, p, model, kTipPipe, TSchemeWrite::Passport, id);
     return p;
 }
 
@@ -546,8 +501,7 @@ TRemoteValue PipePassportRows(TCallContext& c, const QString& diamP, const QStri
                                             params, fields),
         kEdit, QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdKontur")});
     uch.NullAsZero = L({"Nusel", "Kusel", "IdUch"});
-    FixUnruledFields(c, uch, id);
-    GateProvider(c, uch, model, kTipPipe, TSchemeWrite::Passport);
+    GateProvider(c, uch, model, kTipPipe, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));
     if (!found) {
         c.Prepare(QStringLiteral("dspUchInfo"), EmptyReadOnly(TableFields(kPassport, InfoColumns())));

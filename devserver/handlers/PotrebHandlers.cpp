@@ -59,7 +59,7 @@ TRemoteValue PassportRows(TCallContext& c)
         QStringLiteral("IdNetwork"), QStringLiteral("IdKontur"), QStringLiteral("IdLayer")};
     TPreparedProvider scheme = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"), fixed);
     scheme.Scope = {{QStringLiteral("Tip"), kTipPotreb}};
-    GateProvider(c, scheme, model, kTipPotreb, TSchemeWrite::Passport);
+    GateProvider(c, scheme, model, kTipPotreb, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspSchema"), std::move(scheme));
 
     QList<TFieldDef> infoFields = TableFields(QStringLiteral("scheme_rows"),
@@ -78,7 +78,7 @@ TRemoteValue PassportRows(TCallContext& c)
         QStringLiteral("scheme_rows"), QStringLiteral("Id"), fixed);
     info.ColumnOf.insert(QStringLiteral("IdAddr"), QStringLiteral("IdAddress"));
     info.Scope = {{QStringLiteral("Tip"), kTipPotreb}};
-    GateProvider(c, info, model, kTipPotreb, TSchemeWrite::Passport);
+    GateProvider(c, info, model, kTipPotreb, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspPotrInfo"), std::move(info));
 
     const QList<TFieldDef> sys = TableFields(QStringLiteral("potr_systems"),

@@ -22,7 +22,7 @@ THandlerFn PassportRow(int tip)
             QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip")});
         // The write reaches only an object of this type in this model, whatever key comes back.
         p.Scope = {{QStringLiteral("Tip"), tip}, {QStringLiteral("IdObject"), model}};
-        GateProvider(c, p, model, tip, TSchemeWrite::Passport);
+        GateProvider(c, p, model, tip, TSchemeWrite::Passport, c.Int(0));
         c.Prepare(QStringLiteral("dspSchema"), std::move(p));
         return {};
     };

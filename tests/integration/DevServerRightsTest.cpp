@@ -346,6 +346,82 @@ TEST_F(DevServerRightsTest, ReadingAPassportWritesNothingForASessionThatMayNotWr
     }
 }
 
+// A passport field that a rule of its own governs is written only with that rule at full access,
+// whatever other rule of the kind the role holds; a consumer's fields follow the rules of the
+// passport of its network (heat or water); a field under no rule of its own follows the kind's.
+TEST_F(DevServerRightsTest, APassportFieldFollowsItsOwnRule)
+{
+    constexpr int kMixed = 4;
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR IGNORE INTO network_types (Id, Caption, IdBase) VALUES "
+                                           "(31, 'Отопление', 0), (32, 'Водопровод', 2)")));
+    fServer.AddUser(QStringLiteral("mixed"), 16, kMixed);
+    auto c = LoggedIn(QStringLiteral("mixed"));
+    const struct
+    {
+        int tip;
+        int network;
+        int code;
+        const char* provider;
+        const char* field;
+        QVariant value;
+        const char* rule; // the field's own rule, empty: none
+        const char* other; // another rule of the kind, held at 2 throughout
+    } cases[] = {
+        {72, 31, 702, "dspSchema", "Cod", QStringLiteral("ЦТП-9"), "Dat_CTP_Cap", "Dat_CTP_DopInfo"},
+        {72, 31, 702, "dspPotrInfo", "IdAddr", 5, "Dat_CTP_Cap", "Dat_CTP_DopInfo"},
+        {72, 31, 702, "dspPotrInfo", "Dlina", 12.5, "", "Dat_CTP_DopInfo"},
+        {1, 31, 201, "dspPotrInfo", "AbonNumber", QStringLiteral("17"), "Dat_Potr_Caption", "Dat_PotrHydro_Caption"},
+        {1, 31, 201, "dspPotrInfo", "IdAddr", 5, "Dat_Potr_Caption", "Dat_PotrHydro_Caption"},
+        {1, 32, 201, "dspPotrInfo", "AbonNumber", QStringLiteral("17"), "Dat_PotrHydro_Caption", "Dat_Potr_Caption"},
+        {10, 31, 110, "dspUchastki", "DiamP", 150.0, "Dat_Zad_Techn", "Dat_Zad_DopInfo"},
+        {10, 31, 110, "dspSchema", "Geo", 3.5, "Dat_Zad_Techn", "Dat_Zad_DopInfo"},
+        {10, 32, 110, "dspSchema", "Geo", 3.5, "", "Dat_Zad_DopInfo"},
+        {3, 0, 300, "dspUchInfo", "Material", 2, "Dat_TK_Params", "Dat_TK_DopInfo"},
+        {71, 31, 701, "dspPotrSystem", "MazObem", 7.0, "Kot_Dat_Kotlu", "Kot_Dat_Tehn"},
+    };
+    for (const auto& k : cases) {
+        for (int level : {1, 2}) {
+            SCOPED_TRACE(std::string(k.provider) + "." + k.field + " of " + std::to_string(k.tip) + " in network " +
+                std::to_string(k.network) + ", its rule at " + std::to_string(level));
+            ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM access_rules WHERE RoleId = %1").arg(kMixed)));
+            fServer.SetAccess(kMixed, QString::fromLatin1(k.other), 2);
+            if (*k.rule)
+                fServer.SetAccess(kMixed, QString::fromLatin1(k.rule), level);
+            int id = NewRow(kVariant, k.tip), model = kVariant, kontur = 0;
+            ASSERT_TRUE(fServer.Sql(
+                QStringLiteral("UPDATE scheme_rows SET IdNetwork = %1 WHERE Id = %2").arg(k.network).arg(id)));
+            c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), TArg::Ref(kontur), 0, k.code});
+            const QString why = EditField(*c, QString::fromLatin1(k.provider), QString::fromLatin1(k.field), k.value);
+            if (*k.rule && level < 2)
+                EXPECT_TRUE(why.contains(QString::fromLatin1(k.rule))) << S(why);
+            else
+                EXPECT_EQ(S(why), "");
+        }
+    }
+}
+
+// A CTP's new name carried over to its object is written only with the CTP's name rule at full
+// access, as its scheme row's.
+TEST_F(DevServerRightsTest, ACtpsNameIsCarriedOverOnlyWithItsNameRule)
+{
+    constexpr int kMixed = 4;
+    fServer.AddUser(QStringLiteral("mixed"), 16, kMixed);
+    auto c = LoggedIn(QStringLiteral("mixed"));
+    fServer.SetAccess(kMixed, QStringLiteral("Dat_CTP_DopInfo"), 2);
+    for (int level : {1, 2}) {
+        SCOPED_TRACE("name rule at " + std::to_string(level));
+        fServer.SetAccess(kMixed, QStringLiteral("Dat_CTP_Cap"), level);
+        const int id = NewRow(kVariant, 72);
+        int model = kVariant;
+        const QString why = Refusal([&] {
+            c->Call(
+                QStringLiteral("ChangeNames"), {TArg::Ref(model), 0, QString::number(id), QStringLiteral("ЦТП-5"), 0});
+        });
+        EXPECT_EQ(why.contains(QStringLiteral("Dat_CTP_Cap")), level < 2) << S(why);
+        EXPECT_EQ(S(StoredCod(fServer, id)), level < 2 ? "до" : "ЦТП-5");
+    }
+}
+
 // The view modes read the session's model: a read-only session reads them, a model closed to the
 // role is not read, and a list of sources that is no list of ids is refused before any row.
 TEST_F(DevServerRightsTest, ViewModesReadOnlyTheModelOpenToTheRole)

@@ -407,6 +407,8 @@ TEST_F(EquipmentServerTest, ASavingPassportGivesBackNameVisibilityAndState)
 
 TEST_F(EquipmentServerTest, TheWasherStoresWhatItsPassportEdited)
 {
+    // The washer's diameter is written under its technical rule.
+    fServer.SetAccess(2, QStringLiteral("Dat_Shaiba_Techn"), 2);
     TRecordingPassports passports;
     TObjPtr<TShaiba> washer = SavedNew<TShaiba>(QStringLiteral("Ш-5"));
     passports.Shown.clear();

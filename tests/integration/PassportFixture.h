@@ -280,8 +280,21 @@ protected:
         return v;
     }
 
-    // Writes passport values of the object as another client would.
+    // Writes passport values of the object as another client would, one whose role may write
+    // every field (the test's role keeps its rules).
     void StoreValues(TSchemObject* obj, TPassSet set, const std::map<QString, QVariant>& values)
+    {
+        const QString role = QString::number(passport_test::kRole);
+        const QStringList held =
+            fServer.SqlRows(QStringLiteral("SELECT ObjName, AccessType FROM access_rules WHERE RoleId = ") + role);
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE access_rules SET AccessType = 2 WHERE RoleId = ") + role));
+        StoreValuesAsHeld(obj, set, values);
+        for (const QString& r : held)
+            ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE access_rules SET AccessType = %1 WHERE RoleId = %2 AND "
+                                                   "ObjName = '%3'")
+                                        .arg(r.section(QLatin1Char('|'), 1), role, r.section(QLatin1Char('|'), 0, 0))));
+    }
+    void StoreValuesAsHeld(TSchemObject* obj, TPassSet set, const std::map<QString, QVariant>& values)
     {
         const passport_test::TOpener& o = Opener();
         int id = obj->Id();

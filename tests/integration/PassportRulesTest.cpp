@@ -250,23 +250,33 @@ TEST_F(PassportRulesTest, WasherLeftOutOfTheAdjustmentIsTipReg10)
 }
 
 // A washer placed anew starts with the user's default diameter as its bore.
+// The default is technical data: a role below full access to its rule leaves the stored diameter
+// and its OK is taken.
 TEST_F(PassportRulesTest, NewWasherStartsWithTheDefaultDiameter)
 {
     Use(QStringLiteral("TShaibaDatForm"));
     SetAllRules(2);
     const double before = ParamSet.DefParams.Diam;
     ParamSet.DefParams.Diam = 219;
-    QString bore;
-    OnForm = [&](TPassportForm& f) {
-        bore = f.Edit(QStringLiteral("DiamSEdit"))->text();
-        QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
-    };
     TServiceRegistration<IPassportService> reg(&ElementPassportService());
-    TObjPtr<TShaiba> washer = SavedNew<TShaiba>(QStringLiteral("Ш-7"), opNil);
+    for (int level : {2, 1}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        SetRule(QStringLiteral("Dat_Shaiba_Techn"), level);
+        Shown = 0;
+        Boxes.clear();
+        QString bore;
+        OnForm = [&](TPassportForm& f) {
+            bore = f.Edit(QStringLiteral("DiamSEdit"))->text();
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        };
+        TObjPtr<TShaiba> washer = SavedNew<TShaiba>(QStringLiteral("Ш-7"), opNil);
+        EXPECT_EQ(Shown, 1);
+        EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(bore, Num(level == 2 ? 219 : 0));
+        EXPECT_DOUBLE_EQ(
+            Stored(washer.get(), TPassSet::Uchastki, QStringLiteral("DiamSh")).toDouble(), level == 2 ? 219.0 : 0.0);
+    }
     ParamSet.DefParams.Diam = before;
-    EXPECT_EQ(Shown, 1);
-    EXPECT_EQ(bore, Num(219));
-    EXPECT_DOUBLE_EQ(Stored(washer.get(), TPassSet::Uchastki, QStringLiteral("DiamSh")).toDouble(), 219.0);
 }
 
 // The jumper's state shows its colour only once the user chose it: green open, red closed.

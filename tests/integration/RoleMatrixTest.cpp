@@ -1,8 +1,9 @@
 // Every passport against the stand-in server under the roles its rules make: every rule at 2,
 // every rule at 1, and for each rule it names that rule at 1 or 0 with the others at 2. Under
 // each role every page the passport shows can be chosen; what a rule below 2 governs cannot be
-// edited; OK after a change of every number the role may edit is taken whole by the server; and
-// a field the role may not write, sent past the greyed control, is refused by the server.
+// edited; OK after a change of every number and text the role may edit is taken whole by the
+// server; and each field the role may not write, sent past the greyed control, is refused by the
+// server.
 
 #include "PotrFixture.h"
 
@@ -26,14 +27,25 @@
 
 namespace {
 
-// The passports whose writes the server checks field by field against each rule; the others it
-// checks against the kind's rules as a whole (a role with none of them at 2 writes nothing).
-const QSet<QString> kFieldRulesOnServer = {
-    QStringLiteral("TPipeDatForm"), QStringLiteral("TUchHydroDatForm"), QStringLiteral("TUchDrainDatForm")};
-
 constexpr int kWaterNetwork = 13;
 constexpr int kFirstSection = 9701; // the pipes and the channel of the matrix
 constexpr int kDrainNetwork = 14;
+
+// The network of a passport's base that its object lies in, as the objects a user opens in a
+// network of that base do; 0: where it was made.
+int NetworkOfBase(int base)
+{
+    switch (base) {
+    case 0:
+        return passport_test::kNetwork;
+    case 2:
+        return kWaterNetwork;
+    case 3:
+        return kDrainNetwork;
+    default:
+        return 0;
+    }
+}
 
 // A refusal of a passport's write names the write ("Ошибка записи данных", "Проблемы с записью").
 bool IsWriteRefusal(const QString& text)
@@ -63,6 +75,7 @@ protected:
         int Base = 0;
         std::function<TSchemObject*(RoleMatrixTest&)> Make;
         bool Owned = true; // false: the fixture keeps the object
+        int Network = 0; // the network the object is put in before each showing; 0: where it was made
     };
 
     void SetUp() override
@@ -111,12 +124,16 @@ protected:
             std::map<QString, TMatrixOpener> r;
             for (const auto& [key, o] : Openers()) {
                 const auto make = o.Make;
-                r[key] = {o.Base, [make](RoleMatrixTest& t) { return make(t); }};
+                // A source is read by the network the client works in.
+                r[key] = {
+                    o.Base, [make](RoleMatrixTest& t) { return make(t); }, true, o.Source ? 0 : NetworkOfBase(o.Base)};
             }
-            r[QStringLiteral("TPotrForm")] = {0, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
-            r[QStringLiteral("TPotrHydroForm")] = {2, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
-            r[QStringLiteral("TPotrDrainForm")] = {3, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
-            r[QStringLiteral("TPotrGlobalForm")] = {-1, [](RoleMatrixTest& t) { return t.Consumer(kConsumer); }, false};
+            // One consumer, in the network of each passport's base in turn.
+            const auto consumer = [](RoleMatrixTest& t) { return t.Consumer(kConsumer); };
+            r[QStringLiteral("TPotrForm")] = {0, consumer, false, passport_test::kNetwork};
+            r[QStringLiteral("TPotrHydroForm")] = {2, consumer, false, kWaterNetwork};
+            r[QStringLiteral("TPotrDrainForm")] = {3, consumer, false, kDrainNetwork};
+            r[QStringLiteral("TPotrGlobalForm")] = {-1, consumer, false, passport_test::kNetwork};
             r[QStringLiteral("TIstKotelDatForm")] = {
                 0, [](RoleMatrixTest& t) { return t.Make<TKotel>(QStringLiteral("К-1")); }};
             r[QStringLiteral("TCTPForm")] = {
@@ -147,6 +164,10 @@ protected:
                 fOwned.emplace_back(it->second);
             Boxes.clear();
         }
+        if (o.Network > 0)
+            EXPECT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdNetwork = %1 WHERE Id = %2")
+                                        .arg(o.Network)
+                                        .arg(it->second->Id())));
         // The pipes have no material again, as a pipe drawn and never edited: shown with the
         // user's default one, which only a role with the hydraulic rule writes.
         EXPECT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_passport SET IdDiamTab = 0 WHERE IdSection BETWEEN "
@@ -197,17 +218,24 @@ protected:
         }
     }
 
-    // Every number the user may edit changed by one, then OK: the server takes the write whole.
-    void OkAfterEveryNumberIsTaken(TPassportForm& f)
+    // Every number the user may edit changed by one and every text and note lengthened, then OK:
+    // the server takes the write whole.
+    void OkAfterEveryValueIsTaken(TPassportForm& f)
     {
         for (const TControlDecl& c : f.Decl().Controls) {
-            auto* e = qobject_cast<QLineEdit*>(f.Control(c.Name));
-            if (!e || c.Field.isEmpty() || !Editable(e))
+            QWidget* w = f.Control(c.Name);
+            if (!w || c.Field.isEmpty() || !Editable(w))
                 continue;
-            bool number = false;
-            const double v = QLocale().toDouble(e->text(), &number);
-            if (number)
-                e->setText(QLocale().toString(v + 1));
+            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+                m->setPlainText(m->toPlainText() + QStringLiteral("ж"));
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                bool number = false;
+                const double v = QLocale().toDouble(e->text(), &number);
+                if (number)
+                    e->setText(QLocale().toString(v + 1));
+                else if (c.Kind == TCtl::Text)
+                    e->setText(e->text() + QStringLiteral("ж"));
+            }
         }
         Boxes.clear();
         QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
@@ -215,19 +243,20 @@ protected:
             EXPECT_FALSE(IsWriteRefusal(b)) << S(b);
     }
 
-    // A field that the rule governs, changed in its data set past the greyed control and sent:
-    // the server refuses it.
-    static void TheServerRefusesTheRulesField(TPassportForm& f, const QString& rule)
+    // Each field that the rule governs, changed in its data set past the greyed control and sent
+    // on its own: the server refuses it.
+    static void TheServerRefusesTheRulesFields(TPassportForm& f, const QString& rule)
     {
+        QSet<QString> sent;
         for (const TControlDecl& c : f.Decl().Controls) {
-            if (c.Rule != rule || c.Field.isEmpty() || c.WriteOnOk)
+            if (c.Rule != rule || c.Field.isEmpty())
                 continue;
             TClientDataSet& ds = PassSet(c.Set);
-            if (!ds.Active() || ds.IsEmpty())
+            TField* field = ds.Active() && !ds.IsEmpty() ? ds.FindField(c.Field) : nullptr;
+            const QString key = ds.ProviderName + QLatin1Char('.') + c.Field;
+            if (!field || sent.contains(key))
                 continue;
-            TField* field = ds.FindField(c.Field);
-            if (!field)
-                continue;
+            sent.insert(key);
             if (ds.State() == TDataSetState::dsBrowse)
                 ds.Edit();
             if (field->DataType() == TValueType::WideString)
@@ -245,7 +274,6 @@ protected:
             }
             EXPECT_GE(refused, 1) << S(c.Field) << " of " << S(rule);
             ds.CancelUpdates();
-            return;
         }
     }
 
@@ -286,7 +314,7 @@ TEST_F(RoleMatrixTest, EveryPassportUnderEveryRoleItsRulesMake)
         SetRules(rules, 2);
         EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
             EveryPageOpens(f);
-            OkAfterEveryNumberIsTaken(f);
+            OkAfterEveryValueIsTaken(f);
         }));
         // The reader: every rule the role holds at 1, those of other passports too.
         std::set<QString> held;
@@ -299,19 +327,19 @@ TEST_F(RoleMatrixTest, EveryPassportUnderEveryRoleItsRulesMake)
             EveryPageOpens(f);
             for (const QString& r : rules) {
                 NothingOfTheRuleEdits(f, r);
-                TheServerRefusesTheRulesField(f, r);
+                TheServerRefusesTheRulesFields(f, r);
             }
         }));
         for (const QString& rule : rules)
             for (int level : {1, 0}) {
                 SCOPED_TRACE(S(rule) + " at " + std::to_string(level));
-                SetRules(rules, 2, rule, level);
+                // The others at 2, the editor's "fn_Edit" among them.
+                SetRules(held, 2, rule, level);
                 EXPECT_TRUE(Visit(key, [&](TPassportForm& f) {
                     EveryPageOpens(f);
                     NothingOfTheRuleEdits(f, rule);
-                    if (level == 1 && kFieldRulesOnServer.contains(key))
-                        TheServerRefusesTheRulesField(f, rule);
-                    OkAfterEveryNumberIsTaken(f);
+                    TheServerRefusesTheRulesFields(f, rule);
+                    OkAfterEveryValueIsTaken(f);
                 }));
             }
         SetRules(held, 2);

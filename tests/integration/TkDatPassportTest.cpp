@@ -8,6 +8,7 @@
 
 #include "passports/elements/ArmatTree.h"
 #include "passports/elements/TkDatForm.h"
+#include "platform/remote/RemoteError.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,9 +298,14 @@ TEST_F(TkDatPassportTest, OkRefusesAnEmptyNameAndTheUnderscoreAndAnswersTheType)
     EXPECT_EQ(Stored(Chamber, TPassSet::Schema, QStringLiteral("Cod")).toString(), QStringLiteral("ТК5"));
 }
 
+// Below full access to the list's rule the buttons are off, and the server refuses a record
+// added or deleted past them.
 TEST_F(TkDatPassportTest, TheFittingButtonsFollowTheirRule)
 {
     SetRule(QStringLiteral("Dat_TK_Armat"), 1);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO tk_fittings (Id, IdTKam, IdUch, Cap) SELECT 1, %1, Id, 'З-1' "
+                                           "FROM scheme_rows WHERE Tip = 2 AND Nusel = %1")
+                                .arg(Chamber->Id())));
     OnForm = [&](TPassportForm& f) {
         for (const char* b : {"NewBtn", "EditBtn", "DelBtn"})
             EXPECT_FALSE(f.Control(QLatin1String(b))->isEnabled()) << b;
@@ -307,6 +313,60 @@ TEST_F(TkDatPassportTest, TheFittingButtonsFollowTheirRule)
     };
     Open(Chamber);
     EXPECT_EQ(Shown, 1);
+    const QStringList sections =
+        fServer.SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 2 AND Kusel = %1").arg(Chamber->Id()));
+    ASSERT_EQ(sections.size(), 1);
+    for (const auto& [op, x] : {std::pair {1, sections[0].toInt()}, std::pair {5, 1}}) {
+        SCOPED_TRACE("op " + std::to_string(op));
+        int chamber = Chamber->Id(), arg = x;
+        QString why;
+        try {
+            Dm->SConnection1->Call(QStringLiteral("TKarm"), {TArg::Ref(chamber), TArg::Ref(arg), op});
+        } catch (const EServerError& e) {
+            why = e.Message();
+        }
+        EXPECT_TRUE(why.contains(QStringLiteral("Dat_TK_Armat"))) << S(why);
+    }
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Id FROM tk_fittings WHERE IdTKam = %1").arg(Chamber->Id())),
+        QStringList({QStringLiteral("1")}));
+}
+
+// A fitting record is written field by field under the valve's rules: below full access to the
+// technical rule its notes are taken whole on OK and its state (a valve half open) stays as
+// stored, while a diameter sent past the greyed edit is refused by the server.
+TEST_F(TkDatPassportTest, AFittingRecordIsWrittenUnderItsFieldsRules)
+{
+    SetRule(QStringLiteral("Dat_Zad_Techn"), 1);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO tk_fittings (Id, IdTKam, IdUch, Cap, StepP) SELECT 1, %1, "
+                                           "Id, 'З-1', 0.5 FROM scheme_rows WHERE Tip = 2 AND Nusel = %1")
+                                .arg(Chamber->Id())));
+    int refused = 0;
+    OnForm = [&](TPassportForm& f) {
+        if (f.objectName() == QLatin1String("TTKZadDatForm")) {
+            EXPECT_FALSE(
+                f.Edit(QStringLiteral("DiamPEdit"))->isEnabled() && !f.Edit(QStringLiteral("DiamPEdit"))->isReadOnly());
+            TClientDataSet& ds = PassSet(TPassSet::PotrInfo);
+            ds.FieldByName(QStringLiteral("DiamP"))->SetAsInteger(300);
+            ds.Post();
+            refused = ds.ApplyUpdates(-1);
+            ds.CancelUpdates();
+            ds.Edit();
+            Type(f, QStringLiteral("InfoPMemo"), QStringLiteral("у стены"));
+            Boxes.clear();
+            Click(f, QStringLiteral("OkBtn"));
+            EXPECT_EQ(f.result(), mrYes) << S(Boxes.join(QLatin1Char('|')));
+            return;
+        }
+        Focus(f, 0);
+        Click(f, QStringLiteral("EditBtn"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+    };
+    Open(Chamber);
+    EXPECT_EQ(Shown, 2);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(fServer.SqlRows(
+                  QStringLiteral("SELECT DiamP, StepP, InfoP FROM tk_fittings WHERE IdTKam = %1").arg(Chamber->Id())),
+        QStringList({QStringLiteral("0|0.5|у стены")}));
 }
 
 // The drawing page: DXF, BMP and JPEG files load, show and reach the server on OK; an

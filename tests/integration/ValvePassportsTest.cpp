@@ -194,6 +194,32 @@ TEST_F(ValvePassportsTest, ANewValveStartsFromTheUsersDefaults)
     ParamSet.DefParams = {};
 }
 
+// The defaults are technical data: a role below full access to their rule leaves them as stored,
+// and its OK writes its own edits whole.
+TEST_F(ValvePassportsTest, ANewValveTakesTheDefaultsOnlyWithItsTechnicalRule)
+{
+    ParamSet.DefParams.ZadInf = true;
+    ParamSet.DefParams.Diam = 250;
+    for (int level : {2, 1}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        SetRule(QStringLiteral("Dat_Zad_Techn"), level);
+        TSchemObject* valve = Object();
+        NewObjState = -1;
+        Boxes.clear();
+        OnForm = [&](TPassportForm& f) {
+            Type(f, QStringLiteral("InfoPMemo"), QStringLiteral("у ввода"));
+            QTest::keyClick(&f, Qt::Key_Return, Qt::ControlModifier);
+        };
+        Open(valve);
+        NewObjState = 0;
+        EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(Stored(valve, TPassSet::PotrInfo, QStringLiteral("InfoP")).toString(), QStringLiteral("у ввода"));
+        EXPECT_EQ(Stored(valve, TPassSet::Uchastki, QStringLiteral("DiamP")).toDouble(), level == 2 ? 250 : 0);
+        EXPECT_EQ(Stored(valve, TPassSet::Uchastki, QStringLiteral("InfoZad")).toBool(), level == 2);
+    }
+    ParamSet.DefParams = {};
+}
+
 TEST_F(ValvePassportsTest, TheWaterValveHasTheSupplySideOnly)
 {
     Use(QStringLiteral("TZadHydroDatForm"));

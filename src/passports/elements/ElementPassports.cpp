@@ -365,9 +365,10 @@ TPassportDecl Washer()
     d.HandleCount = CountOf<TWasherCtl>();
     d.PrintCaption = QStringLiteral("Предварительный просмотр - Паспортные данные магистральной шайбы");
     d.Duplicate = kObjectExists;
-    d.Shown = [](TPassportForm& f) {
+    d.Shown = [techn](TPassportForm& f) {
         TClientDataSet& u = PassSet(S::Uchastki);
-        if (NewObjState == -1) {
+        // A washer placed just now starts from the user's diameter where the role may write it.
+        if (NewObjState == -1 && TPassportForm::Level(techn) == 2) {
             SetField(S::Uchastki, QStringLiteral("DiamSh"), ParamSet.DefParams.Diam);
             f.Ctl<QLineEdit>(TWasherCtl::Diam).setText(TFieldBinder::NumberText(ParamSet.DefParams.Diam));
         }

@@ -263,7 +263,9 @@ TPassportDecl FittingDialog()
         ShowBlock(f, k);
     };
     d.BeforeWrite = [](TPassportForm& f) {
-        // A side without a valve is stored closed.
+        // A side without a valve is stored closed, by a role that may change the states.
+        if (TPassportForm::Level(kTechn) < 2)
+            return true;
         for (int side = 0; side < 2; ++side)
             SetField(
                 S::PotrInfo, QStringLiteral("Step") + Side(side).Suffix, Installed(f, side) ? StateIndex(f, side) : 1);
@@ -302,8 +304,9 @@ TPassportDecl ValvePassport(bool heat)
     d.Duplicate = heat ? QStringLiteral("Объект с таким наименованием уже существует!")
                        : QStringLiteral("Задвижка с таким наименованием уже существует!");
     d.Created = [](TPassportForm&) {
-        // A valve placed just now starts from the user's defaults.
-        if (NewObjState != -1)
+        // A valve placed just now starts from the user's defaults: its technical data, which only
+        // a role holding their rule writes.
+        if (NewObjState != -1 || TPassportForm::Level(kTechn) < 2)
             return;
         SetField(S::Uchastki, QStringLiteral("InfoZad"), ParamSet.DefParams.ZadInf);
         SetField(S::Uchastki, QStringLiteral("DiamP"), static_cast<double>(ParamSet.DefParams.Diam));
@@ -311,8 +314,9 @@ TPassportDecl ValvePassport(bool heat)
     };
     d.Shown = [k](TPassportForm& f) { ShowBlock(f, k); };
     d.BeforeWrite = [k](TPassportForm& f) {
-        // An information-only valve keeps its stored states and diameters.
-        if (ValveInfoOnly(f))
+        // An information-only valve keeps its stored states and diameters, and so does a role that
+        // may not change them.
+        if (ValveInfoOnly(f) || TPassportForm::Level(kTechn) < 2)
             return true;
         for (int side = 0; side < Sides(k); ++side) {
             const QString x = Side(side).Suffix;

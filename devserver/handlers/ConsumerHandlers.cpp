@@ -31,6 +31,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -66,6 +68,48 @@ constexpr TSystemKind kSystemKinds[] = {
     {280, "GVSel", 5, "Dat_Potr_GVSdros_"},
     {290, "GVS1p", 10, "Dat_Potr_GVSposlZSO_"},
     {310, "NSO", 9, "Dat_Potr_NZSO_"},
+};
+
+// The columns of a system's row and feeding section that a rule of the kind's own governs (the
+// rule's name after the kind's prefix), as the systems' dialogs declare them control by control:
+// a role without that rule at full access may not change them, whatever other rule of the kind
+// it holds. What a dialog writes on OK from a list or a choice (the connection, the appliance,
+// the elevator type, the expansion tank, the open hot water's draw-off and circulation, the
+// feeding section's material, diameters and valves) and the controls under no rule follow the
+// kind's gate alone.
+struct TSystemFieldRule
+{
+    std::initializer_list<int> SysTypes;
+    const char* Rule;
+    const char* Columns;
+};
+
+const TSystemFieldRule kSystemFieldRules[] = {
+    {{1}, "Teplo", "Nagr Temper Tau1"},
+    {{1, 9}, "Nagr_ES", "Nagr_ES"},
+    {{1, 4, 10}, "Drossel", "Kol Diam NumElev Soplo DiamKam Podpor DiamPodpor"},
+    {{9}, "Teplo", "Nagr Temper Tau1 Tau2"},
+    {{9}, "NDrossel", "Kol Diam"},
+    {{2}, "Teplo", "Nagr Temper"},
+    {{2, 3, 6, 7}, "Drossel", "Kol Diam"},
+    {{3}, "Teplo", "RNagr SNagr Temper TempObr"},
+    {{4}, "Teplo", "NagrGVS_R TempGVS_R NagrO_R TempO_R Tau1"},
+    {{4}, "Sopr", "Sopr1 Sopr2"},
+    {{10}, "Teplo", "NagrGVS TempGVS NagrO TempO"},
+    {{10}, "Sopr", "SoprGVS"},
+    {{5}, "Teplo", "NagrGVS TempGVS KoefPSush TempVoz"},
+    {{5}, "Rashod", "DolRashodCirk DeltaTemp"},
+    {{5}, "Drossel", "KolShaib DiamShaib KolShaib_2 DiamShaib_2"},
+    {{6}, "Teplo", "Nagr Temper Tau1 Tau2"},
+    {{7}, "Teplo", "Nagr Proizv Temp_vh Temp_vih Tau1 Tau2"},
+    {{6, 7}, "DopInfo", "Pred Data"},
+    {{1, 9, 2, 3, 4, 10, 5, 6, 7}, "Sopr", "Sopr"},
+    {{1, 9, 2, 3, 4, 6, 7}, "Regul", "UseRegul RegulInfo"},
+    {{10}, "Regul", "RegulInfo"},
+    // The feeding section's lengths, roughness and resistances; its shares of local losses only
+    // where the hydraulic rule governs them.
+    {{1, 9, 2, 3, 4, 10, 5, 6, 7}, "Uch_Hydro", "DlinaP DlinaO SherP SherO SoprP SoprO"},
+    {{1, 9, 2, 5, 6, 7}, "Uch_Hydro", "DolP DolO"},
 };
 
 // The one system of a water-network consumer (cold water, created and deleted by its passport's
@@ -303,8 +347,14 @@ TPreparedProvider GatedSystemPart(
     TCallContext& c, const TSystemKind& k, int system, int consumer, int model, const QStringList& columns)
 {
     TPreparedProvider p = SystemPart(c, system, consumer, model, columns);
-    if (p.Writable() && p.WriteRefusal.isEmpty())
+    if (!p.Writable())
+        return p;
+    if (p.WriteRefusal.isEmpty())
         p.WriteRefusal = SystemRulesRefusal(c, k);
+    for (const TSystemFieldRule& r : kSystemFieldRules)
+        if (std::find(r.SysTypes.begin(), r.SysTypes.end(), k.SysType) != r.SysTypes.end())
+            FixFieldsOfRule(c, p, QLatin1String(k.Rules) + QLatin1String(r.Rule),
+                QString::fromLatin1(r.Columns).split(QLatin1Char(' ')));
     return p;
 }
 

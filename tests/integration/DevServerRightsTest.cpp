@@ -347,8 +347,9 @@ TEST_F(DevServerRightsTest, ReadingAPassportWritesNothingForASessionThatMayNotWr
 }
 
 // A passport field that a rule of its own governs is written only with that rule at full access,
-// whatever other rule of the kind the role holds; a consumer's fields follow the rules of the
-// passport of its network (heat or water); a field under no rule of its own follows the kind's.
+// whatever other rule of the kind (or the editor's right) the role holds; a consumer's fields
+// follow the rules of the passport of its network (heat or water), a heat-use system's those of
+// its dialog; a field under no rule of its own follows the kind's.
 TEST_F(DevServerRightsTest, APassportFieldFollowsItsOwnRule)
 {
     constexpr int kMixed = 4;
@@ -366,6 +367,7 @@ TEST_F(DevServerRightsTest, APassportFieldFollowsItsOwnRule)
         QVariant value;
         const char* rule; // the field's own rule, empty: none
         const char* other; // another rule of the kind, held at 2 throughout
+        int create = 0; // the call that makes the heat-use system first; 0: none
     } cases[] = {
         {72, 31, 702, "dspSchema", "Cod", QStringLiteral("ЦТП-9"), "Dat_CTP_Cap", "Dat_CTP_DopInfo"},
         {72, 31, 702, "dspPotrInfo", "IdAddr", 5, "Dat_CTP_Cap", "Dat_CTP_DopInfo"},
@@ -378,6 +380,31 @@ TEST_F(DevServerRightsTest, APassportFieldFollowsItsOwnRule)
         {10, 32, 110, "dspSchema", "Geo", 3.5, "", "Dat_Zad_DopInfo"},
         {3, 0, 300, "dspUchInfo", "Material", 2, "Dat_TK_Params", "Dat_TK_DopInfo"},
         {71, 31, 701, "dspPotrSystem", "MazObem", 7.0, "Kot_Dat_Kotlu", "Kot_Dat_Tehn"},
+        // The heat-use systems of a consumer, each control under its dialog's rule.
+        {1, 31, 210, "dspPotrSystem", "Nagr", 5.0, "Dat_Potr_ZSO_Teplo", "Dat_Potr_ZSO_Sopr", 212},
+        {1, 31, 210, "dspPotrSystem", "Nagr_ES", 5.0, "Dat_Potr_ZSO_Nagr_ES", "Dat_Potr_ZSO_Teplo", 212},
+        {1, 31, 210, "dspPotrSystem", "Soplo", 8.0, "Dat_Potr_ZSO_Drossel", "Dat_Potr_ZSO_Teplo", 212},
+        {1, 31, 210, "dspUchastki", "DiamPodpor", 12.0, "Dat_Potr_ZSO_Drossel", "Dat_Potr_ZSO_Teplo", 212},
+        {1, 31, 210, "dspUchastki", "SherP", 0.5, "Dat_Potr_ZSO_Uch_Hydro", "Dat_Potr_ZSO_Teplo", 212},
+        {1, 31, 210, "dspPotrSystem", "RegulInfo", QStringLiteral("РТ-2"), "Dat_Potr_ZSO_Regul", "Dat_Potr_ZSO_Teplo",
+            212},
+        {1, 31, 210, "dspPotrSystem", "ObemIspDoc", 3.0, "", "Dat_Potr_ZSO_Teplo", 212},
+        {1, 31, 210, "dspPotrSystem", "Sposob", 0, "", "Dat_Potr_ZSO_Teplo", 212},
+        {1, 31, 310, "dspPotrSystem", "Diam", 6.0, "Dat_Potr_NZSO_NDrossel", "Dat_Potr_NZSO_Teplo", 312},
+        {1, 31, 310, "dspPotrSystem", "Tau2", 70.0, "Dat_Potr_NZSO_Teplo", "Dat_Potr_NZSO_Sopr", 312},
+        {1, 31, 220, "dspPotrSystem", "Sopr", 3.0, "Dat_Potr_GVSpar_Sopr", "Dat_Potr_GVSpar_Teplo", 222},
+        {1, 31, 220, "dspUchastki", "DolP", 20.0, "Dat_Potr_GVSpar_Uch_Hydro", "Dat_Potr_GVSpar_Teplo", 222},
+        {1, 31, 260, "dspPotrSystem", "TempObr", 40.0, "Dat_Potr_GVS2stup_Teplo", "Dat_Potr_GVS2stup_Sopr", 262},
+        {1, 31, 260, "dspUchastki", "DolP", 20.0, "", "Dat_Potr_GVS2stup_Teplo", 262},
+        {1, 31, 270, "dspPotrSystem", "Sopr1", 2.0, "Dat_Potr_GVSposlZSO_Sopr", "Dat_Potr_GVSposlZSO_Teplo", 272},
+        {1, 31, 290, "dspUchastki", "Podpor", 1, "Dat_Potr_GVSposlZSO_Drossel", "Dat_Potr_GVSposlZSO_Teplo", 292},
+        {1, 31, 290, "dspPotrSystem", "KolBypass", 2.0, "", "Dat_Potr_GVSposlZSO_Teplo", 292},
+        {1, 31, 280, "dspPotrSystem", "DeltaTemp", 5.0, "Dat_Potr_GVSdros_Rashod", "Dat_Potr_GVSdros_Teplo", 282},
+        {1, 31, 280, "dspPotrSystem", "KolShaib_2", 2.0, "Dat_Potr_GVSdros_Drossel", "Dat_Potr_GVSdros_Teplo", 282},
+        {1, 31, 240, "dspPotrSystem", "Pred", QStringLiteral("ТСН"), "Dat_Potr_Vnv_DopInfo", "Dat_Potr_Vnv_Teplo", 242},
+        {1, 31, 250, "dspPotrSystem", "Proizv", 100.0, "Dat_Potr_Vvv_Teplo", "Dat_Potr_Vvv_Sopr", 252},
+        {1, 31, 250, "dspUchastki", "DlinaO", 12.0, "Dat_Potr_Vvv_Uch_Hydro", "Dat_Potr_Vvv_Sopr", 252},
+        {72, 31, 210, "dspPotrSystem", "Temper", 18.0, "Dat_Potr_ZSO_Teplo", "Dat_Potr_ZSO_Sopr", 212},
     };
     for (const auto& k : cases) {
         for (int level : {1, 2}) {
@@ -385,11 +412,14 @@ TEST_F(DevServerRightsTest, APassportFieldFollowsItsOwnRule)
                 std::to_string(k.network) + ", its rule at " + std::to_string(level));
             ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM access_rules WHERE RoleId = %1").arg(kMixed)));
             fServer.SetAccess(kMixed, QString::fromLatin1(k.other), 2);
+            fServer.SetAccess(kMixed, QStringLiteral("fn_Edit"), 2);
             if (*k.rule)
                 fServer.SetAccess(kMixed, QString::fromLatin1(k.rule), level);
             int id = NewRow(kVariant, k.tip), model = kVariant, kontur = 0;
             ASSERT_TRUE(fServer.Sql(
                 QStringLiteral("UPDATE scheme_rows SET IdNetwork = %1 WHERE Id = %2").arg(k.network).arg(id)));
+            if (k.create)
+                c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), TArg::Ref(kontur), 0, k.create});
             c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), TArg::Ref(kontur), 0, k.code});
             const QString why = EditField(*c, QString::fromLatin1(k.provider), QString::fromLatin1(k.field), k.value);
             if (*k.rule && level < 2)

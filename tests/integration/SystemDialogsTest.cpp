@@ -530,3 +530,69 @@ TEST(SystemDialogsRulesTest, InnerAirVentilationLoadAndCapacity)
     EXPECT_EQ(VvvCapacityFromHeat(4800.0, QStringLiteral("18"), QStringLiteral("18")), 0.0);
     EXPECT_EQ(VvvHeatFromCapacity(QString(), QStringLiteral("10"), QStringLiteral("30")), 0.0);
 }
+
+// Under a role with one of a member's rules below full access and every other right at full
+// (the editor's included), OK after a change of every value the dialog leaves editable is taken
+// whole by the server: what the rule greys is neither sent nor refused, and a load the user may
+// not change is not written back through the unit's factor.
+TEST_F(SystemDialogsTest, OkUnderEveryRuleOfAMemberBelowFullAccessIsTakenWhole)
+{
+    const auto edIzm = ParamSet.Tables.EdIzm;
+    ParamSet.Tables.EdIzm = 1; // GCal/h
+    fServer.SetAccess(passport_test::kRole, QStringLiteral("fn_Edit"), 2);
+    const struct
+    {
+        const char* Dialog;
+        int SysType;
+        const char* Picture;
+    } members[] = {
+        {"TZavisimForm", 1, "Podogr_Otop"},
+        {"TNezavisimForm", 9, "Image27"},
+        {"TPotrGVSparForm", 2, "Image10"},
+        {"TPotrGVS2smForm", 3, "Podogr_GVSsm1"},
+        {"TPotrGVSspForm", 4, "Image23"},
+        {"TGVSelevForm", 5, "Image20"},
+        {"TGVSpredZSOForm", 10, "GVS1stup1"},
+        {"TVnvForm", 6, "Podogr_Vnv"},
+        {"TVvvForm", 7, "Podogr_Vvv"},
+    };
+    for (const auto& m : members) {
+        const TSystemDecl* decl = FindSystemDecl(QString::fromLatin1(m.Dialog));
+        ASSERT_TRUE(decl) << m.Dialog;
+        QStringList rules = {QStringLiteral("Uch_Hydro"), QStringLiteral("Uch_Zad")};
+        for (const TSysControl& c : decl->Controls)
+            if (c.Rule && !rules.contains(QLatin1String(c.Rule)))
+                rules << QString::fromLatin1(c.Rule);
+        for (const QString& rule : std::as_const(rules))
+            for (int level : {0, 1}) {
+                SCOPED_TRACE(std::string(m.Dialog) + " " + rule.toStdString() + " at " + std::to_string(level));
+                fServer.Sql(QStringLiteral("DELETE FROM potr_systems"));
+                Install(m.SysType);
+                fServer.Sql(QStringLiteral("UPDATE potr_systems SET Nagr = 1234.567, Nagr_ES = 1234.567, RNagr = "
+                                           "1234.567, SNagr = 1234.567, NagrGVS_R = 1234.567, NagrO_R = 1234.567, "
+                                           "NagrGVS = 1234.567, NagrO = 1234.567, DlinaP = 10, Podpor = 1, "
+                                           "DiamPodpor = 15"));
+                const QString before = System(QStringLiteral("*"), m.SysType);
+                SetRule(decl->RulePrefix + rule, level);
+                Boxes.clear();
+                int typed = 0;
+                ThroughPicture(m.Picture, [&](TSystemDialog& d) {
+                    for (QLineEdit* e : d.findChildren<QLineEdit*>())
+                        if (e->isVisibleTo(&d) && e->isEnabled() && !e->isReadOnly() && !e->objectName().isEmpty() &&
+                            !qobject_cast<QComboBox*>(e->parentWidget())) {
+                            EXPECT_TRUE(ui_test::TypeInto(e, QStringLiteral("7"))) << S(e->objectName());
+                            ++typed;
+                        }
+                    Ok(d);
+                    EXPECT_FALSE(d.isVisible());
+                    if (d.isVisible())
+                        QTest::keyClick(&d, Qt::Key_Escape);
+                });
+                EXPECT_GT(typed, 0);
+                EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+                EXPECT_NE(System(QStringLiteral("*"), m.SysType), before);
+                SetRule(decl->RulePrefix + rule, 2);
+            }
+    }
+    ParamSet.Tables.EdIzm = edIzm;
+}

@@ -439,7 +439,7 @@ void TSystemDialog::ApplyRules()
 
 void TSystemDialog::BindFields()
 {
-    auto bind = [this](QWidget* w, bool section, const QString& field, TSysField kind) {
+    auto bind = [this](QWidget* w, bool section, const QString& field, TSysField kind, bool editable = true) {
         TClientDataSet& ds = section ? SectionSet() : SystemSet();
         if (fDetached.contains(w) || !ds.Active() || ds.IsEmpty())
             return;
@@ -454,13 +454,15 @@ void TSystemDialog::BindFields()
         b.Kind = kind == TSysField::Check ? TBindKind::Check : text ? TBindKind::Text : TBindKind::Number;
         if (kind == TSysField::Load) {
             b.Factor = EdIzmKoefs[ParamSet.Tables.EdIzm];
-            b.WriteOnEdit = false;
+            // A load the user may not change is not written back through the unit's factor on
+            // OK: its stored value stays as it is, not rounded into a change the server refuses.
+            b.WriteOnEdit = !editable;
         }
         fBinder.Bind(b);
     };
     for (const TSysControl& c : fDecl.Controls)
         if (c.Field && c.Kind != TSysField::Combo && c.Kind != TSysField::List)
-            bind(fWidgetOf.value(&c), c.Section, QString::fromLatin1(c.Field), c.Kind);
+            bind(fWidgetOf.value(&c), c.Section, QString::fromLatin1(c.Field), c.Kind, !c.Rule || Level(c.Rule) == 2);
     for (int i = 0; i < fSectionEdits.size(); ++i)
         bind(fSectionEdits[i], true, fSectionFields[i], TSysField::Edit);
 }

@@ -18,8 +18,9 @@
 //     makes the system with its feeding section unless it is there. Systems are passport data
 //     of the consumer: written under the gate's "Dat_Potr..." rules, and only by a role with
 //     full access to one of the kind's own rules ("Dat_Potr_ZSO_...", "Dat_Potr_Vnv_" ...) or
-//     to "fn_Edit". dspUchInfo names the section's diameters of the kind the IspDiam argument
-//     asks for (0 inner, 1 nominal, 2 outer) from the chosen diameter rows.
+//     to "fn_Edit"; a column that a control of the kind's dialog governs only with that
+//     control's rule at full access. dspUchInfo names the section's diameters of the kind the
+//     IspDiam argument asks for (0 inner, 1 nominal, 2 outer) from the chosen diameter rows.
 //   TeploPribor(0, 0, '', 0, 0, 0, 1): the heating appliances in dspSpisok ("Id", "Cap");
 //     ElevTypes(0, '', '', 1): the elevator types in dspDop ("Id", "Caption").
 

@@ -568,9 +568,9 @@ TEST_F(SystemDialogsTest, OkUnderEveryRuleOfAMemberBelowFullAccessIsTakenWhole)
                 SCOPED_TRACE(std::string(m.Dialog) + " " + rule.toStdString() + " at " + std::to_string(level));
                 fServer.Sql(QStringLiteral("DELETE FROM potr_systems"));
                 Install(m.SysType);
-                fServer.Sql(QStringLiteral("UPDATE potr_systems SET Nagr = 1234.567, Nagr_ES = 1234.567, RNagr = "
-                                           "1234.567, SNagr = 1234.567, NagrGVS_R = 1234.567, NagrO_R = 1234.567, "
-                                           "NagrGVS = 1234.567, NagrO = 1234.567, DlinaP = 10, Podpor = 1, "
+                fServer.Sql(QStringLiteral("UPDATE potr_systems SET Nagr = 2000.3, Nagr_ES = 2000.3, RNagr = "
+                                           "2000.3, SNagr = 2000.3, NagrGVS_R = 2000.3, NagrO_R = 2000.3, "
+                                           "NagrGVS = 2000.3, NagrO = 2000.3, DlinaP = 10, Podpor = 1, "
                                            "DiamPodpor = 15"));
                 const QString before = System(QStringLiteral("*"), m.SysType);
                 SetRule(decl->RulePrefix + rule, level);

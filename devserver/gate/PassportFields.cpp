@@ -15,6 +15,7 @@
 #include "gate/Models.h"
 #include "storage/Storage.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 #include <optional>
@@ -180,11 +181,13 @@ void FixPassportFields(TGateContext& c, TPreparedProvider& p, int tip, int row)
 {
     if (!p.Writable())
         return;
-    const QList<TFieldDef> fields = p.Packet.Fields;
-    for (const TFieldDef& f : fields) {
-        const QString column = p.ColumnOf.value(f.Name, f.Name);
-        const QString rule = PassportFieldRule(c.Db, tip, row, p.Table, column);
+    // The fields gathered by their rule, so that each rule's access is read once.
+    QMap<QString, QStringList> byRule;
+    for (const TFieldDef& f : std::as_const(p.Packet.Fields)) {
+        const QString rule = PassportFieldRule(c.Db, tip, row, p.Table, p.ColumnOf.value(f.Name, f.Name));
         if (!rule.isEmpty())
-            FixFieldsOfRule(c, p, rule, {f.Name});
+            byRule[rule] << f.Name;
     }
+    for (auto it = byRule.cbegin(); it != byRule.cend(); ++it)
+        FixFieldsOfRule(c, p, it.key(), it.value());
 }

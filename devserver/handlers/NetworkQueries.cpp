@@ -113,7 +113,7 @@ QList<TIndexedQuery> NetworkWalkQueries()
             {kNetworkIndex, kStartIndex, kEndIndex}},
         {QStringLiteral("object kind"), kObjectKind, {kById}},
         {QStringLiteral("sections"), kSections, {kById}},
-        {QStringLiteral("loss factors"), kLossFactors, {QStringLiteral("pipe_heat_losses_pair")}},
+        {QStringLiteral("loss factors"), kLossFactors, {QStringLiteral("sqlite_autoindex_pipe_heat_losses_1")}},
         {QStringLiteral("objects"), kObjects, {kById}},
         {QStringLiteral("systems"), kSystems, {QStringLiteral("potr_systems_consumer")}},
         {QStringLiteral("depths"), kDepths, {kById}},

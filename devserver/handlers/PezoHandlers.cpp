@@ -245,7 +245,8 @@ QHash<int, TSegment> PipeSegments(TStorage& db, int model, int network, int sour
 {
     QHash<int, TSegment> r;
     QSqlQuery q = db.Exec(QStringLiteral("SELECT s.IdSection, s.DlinaP, s.DlinaO, s.DiamV_P, s.DiamU_P, s.DiamV_O, "
-                                         "s.DiamU_O FROM section_params s JOIN scheme_rows p ON p.Id = s.IdSection "
+                                         "s.DiamU_O FROM section_params s JOIN scheme_rows p INDEXED BY "
+                                         "scheme_rows_network_pipe_ends ON p.Id = s.IdSection "
                                          "WHERE p.Tip = 2 AND p.IdObject = ? AND p.IdNetwork = ?"),
         {model, network});
     while (q.next()) {
@@ -260,7 +261,8 @@ QHash<int, TSegment> PipeSegments(TStorage& db, int model, int network, int sour
     // comes last and is the one kept.
     QSqlQuery f =
         db.Exec(QStringLiteral("SELECT c.IdElem, c.RashodP, c.RashodO, c.PoteriP, c.PoteriO FROM calc_pipes c "
-                               "JOIN scheme_rows p ON p.Id = c.IdElem WHERE p.Tip = 2 AND p.IdObject = ? AND "
+                               "JOIN scheme_rows p INDEXED BY scheme_rows_network_pipe_ends ON p.Id = c.IdElem "
+                               "WHERE p.Tip = 2 AND p.IdObject = ? AND "
                                "p.IdNetwork = ? AND c.IdNetwork = ? ORDER BY c.IdIstok = ?, c.IdIstok"),
             {model, network, network, source});
     while (f.next()) {

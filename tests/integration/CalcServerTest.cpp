@@ -1196,8 +1196,10 @@ TEST_F(CalcServerTest, AnInfiniteEntryIsToldOnItsOwnObject)
                                             "AND SysType = 1")
                                  .arg(source))
                              .toInt();
-    const int chamber = One(QStringLiteral("SELECT min(IdElem) FROM calc_nodes n JOIN scheme_rows r ON r.Id = "
-                                           "n.IdElem WHERE n.IdIstok = %1 AND n.IdNetwork = 1 AND r.Tip = 3")
+    // A chamber at the end of a pipe the heating run reached.
+    const int chamber = One(QStringLiteral("SELECT min(k.Id) FROM calc_pipes c JOIN scheme_rows p ON p.Id = c.IdElem "
+                                           "JOIN scheme_rows k ON k.Id = abs(p.Kusel) WHERE c.IdIstok = %1 AND "
+                                           "c.IdNetwork = 1 AND k.Tip = 3")
                                 .arg(source))
                             .toInt();
     ASSERT_GT(consumer, 0);

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!error.isEmpty());
         return 0;
     }
-    check(sheet->CellCount() <= TSheetReader::kMaxCells);
+    check(sheet->HeldBytes() <= TSheetReader::kMaxHeldBytes);
     check(sheet->RowCount() >= 0 && sheet->ColumnCount() >= 0);
     // Every cell kept lies within the sheet's size, and reading anywhere is safe.
     qint64 found = 0;

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -373,6 +374,14 @@ TEST_F(SourceGridsTest, TheExportIsReadBackAndThePrintHasItsHeadings)
         EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("size")).toDouble(), 12) << S(kind);
         EXPECT_EQ(sheet->Cell(1, 11).value(QStringLiteral("v")).toString(), QStringLiteral("-1"));
         EXPECT_EQ(sheet->RowCount(), 1 + f->Model().DataRowCount() + int(f->Model().Top().size()));
+        if (kind == QLatin1String("xlsx")) {
+            // The page margins as the writer puts them (its defaults, in inches), read as numbers
+            // whatever the user's language.
+            const QJsonObject margins = sheet->Json.value(QStringLiteral("margins")).toObject();
+            EXPECT_EQ(margins.value(QStringLiteral("left")).toDouble(), 0.7);
+            EXPECT_EQ(margins.value(QStringLiteral("top")).toDouble(), 0.75);
+            EXPECT_EQ(margins.value(QStringLiteral("footer")).toDouble(), 0.3);
+        }
     }
 
     ASSERT_TRUE(Click(f->PrintBtn));

@@ -157,8 +157,8 @@ bool WriteCraftedXlsx(const QString& path, TCraftedXlsx kind, double scale)
         return WriteStreamedPackage(path, {{sheet, kSheetHead, tiny, times(100), goodRow + kSheetTail}});
     case TCraftedXlsx::SpreadTinyElements:
         return WriteStreamedPackage(path,
-            {{workbook, workbookHead, tiny, times(20), workbookTail}, {rels, relsHead, tiny, times(20), relsTail},
-                {sheet, kSheetHead, tiny, times(20), goodRow + kSheetTail}});
+            {{workbook, workbookHead, tiny, times(6), workbookTail}, {rels, relsHead, tiny, times(6), relsTail},
+                {sheet, kSheetHead, tiny, times(6), goodRow + kSheetTail}});
     case TCraftedXlsx::WorkbookPartBomb:
         return WriteStreamedPackage(path,
             {{workbook, workbookHead, tiny, times(100), workbookTail}, {rels, relsHead, {}, 0, relsTail},

@@ -36,7 +36,7 @@ bool WriteDeclaredXls(const QString& path, int sheets, quint32 rows, quint16 col
 enum class TCraftedXlsx {
     ManyShortCells, // 3.5 million one-digit cells in rows of a thousand
     TinyElements, // a sheet of 100 MB of "<x/>"
-    SpreadTinyElements, // the workbook part, its relations and the sheet, 20 MB of "<x/>" each
+    SpreadTinyElements, // the workbook part, its relations and the sheet, 6 MB of "<x/>" each
     WorkbookPartBomb, // the workbook part alone 100 MB of "<x/>" before its sheet, the sheet well made
 };
 // scale shrinks each (1 for the full size; a smoke run takes less).

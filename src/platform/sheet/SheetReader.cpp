@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
@@ -47,6 +48,7 @@ QString LongCellText()
 std::mutex gLimitsLock;
 TSheetReader::TLimits gLimits;
 std::atomic<long> gLastChildPeakKb {0};
+std::atomic<int> gReadsGoingOn {0};
 
 // What one read has spent of its bounds: the deadline of the whole read, and what every part
 // of the workbook has cost together (the memory its cells and strings hold, the bytes inflated,
@@ -70,26 +72,18 @@ struct TReadBudget
     qint64 Held = 0;
     qint64 Inflated = 0;
     qint64 Tokens = 0;
+    qint64 Cells = 0;
+    // The tokens the read may take so far: more for every cell kept.
+    qint64 TokensAllowed() const { return Limits.Tokens + Limits.TokensPerCell * Cells; }
 };
 
-// Makes room in a container (std::vector or QString) for more elements of each bytes within
-// the read's memory, growing it by half again but never past what the budget has left; false,
-// with nothing allocated, when even the room asked for does not fit. held is the container's
-// share of the budget, kept up to date.
-template <class TContainer> bool Room(TContainer& c, qsizetype more, qint64 each, qint64& held, TReadBudget& budget)
+// Reserves a container's (std::vector's or QString's) room for the whole of the read's memory
+// at once, as address space only: its pages are taken as the container fills them, and it never
+// moves while it grows (no second copy of what it holds), so that what the read holds is what
+// it has filled.
+template <class TContainer> void ReserveAll(TContainer& c, qint64 bytes, qint64 each)
 {
-    const qint64 need = qint64(c.size()) + more;
-    if (need <= qint64(c.capacity()))
-        return true;
-    const qint64 left = budget.Limits.HeldBytes - (budget.Held - held);
-    const qint64 want = std::min(std::max<qint64>({need, qint64(c.capacity()) * 3 / 2, 64}), left / each);
-    if (want < need)
-        return false;
-    c.reserve(decltype(c.size())(want));
-    const qint64 now = qint64(c.capacity()) * each;
-    budget.Held += now - held;
-    held = now;
-    return true;
+    c.reserve(decltype(c.size())(bytes / each + 1));
 }
 
 } // namespace
@@ -114,13 +108,19 @@ public:
         if (text.size() > TSheetReader::kMaxCellChars)
             return Fail(LongCellText());
         std::vector<TSheetReader::TCell>& cells = fSheet.fCells;
-        if (!Room(cells, 1, qint64(sizeof(TSheetReader::TCell)), fCellsHeld, fBudget) ||
-            !Room(fSheet.fText, text.size(), 2, fTextHeld, fBudget))
+        const qint64 cost = qint64(sizeof(TSheetReader::TCell)) + 2 * qint64(text.size());
+        if (fBudget.Held + cost > fBudget.Limits.HeldBytes)
             return Fail(fBudget.TooMuchText());
+        fBudget.Held += cost;
+        if (cells.capacity() == 0) {
+            ReserveAll(cells, fBudget.Limits.HeldBytes, qint64(sizeof(TSheetReader::TCell)));
+            ReserveAll(fSheet.fText, fBudget.Limits.HeldBytes, 2);
+        }
         const quint64 key = TSheetReader::Key(row, col);
         if (!cells.empty() && key <= cells.back().Key)
             fInOrder = false;
         cells.push_back({key, quint32(fSheet.fText.size()), quint32(text.size())});
+        ++fBudget.Cells;
         fSheet.fText.append(text);
         fSheet.fRows = std::max(fSheet.fRows, row);
         fSheet.fCols = std::max(fSheet.fCols, col);
@@ -156,8 +156,6 @@ public:
 private:
     TReadBudget& fBudget;
     TSheetReader fSheet;
-    qint64 fCellsHeld = 0;
-    qint64 fTextHeld = 0;
     bool fInOrder = true;
     QString fError;
 };
@@ -279,8 +277,7 @@ public:
     bool Open()
     {
         unsigned char h[512];
-        struct stat st
-        {};
+        struct stat st = {};
         if (::fstat(fFd, &st) != 0 || !Pread(h, sizeof h, 0))
             return false;
         fFileSize = quint64(st.st_size);
@@ -309,7 +306,10 @@ public:
             }
             difat = U32(fSector.data() + 4 * (per - 1));
         }
+        // Entries past the file's own sectors lead nowhere: the table is read that far only.
         for (quint32 s : fatSectors) {
+            if (fFat.size() >= fSectors)
+                break;
             if (!Load(s))
                 return false;
             for (quint32 i = 0; i < per; ++i)
@@ -467,7 +467,7 @@ qint64 DeclaredCells(TCompoundStream& s, qint64 bound)
     const qint64 past = bound + 1;
     // Records that hold a cell: their row and column come first.
     static constexpr quint16 kCellRecords[] = {0x0006, 0x00FD, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E, 0x00D6, 0x0406,
-        0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0207, kMulRk, kMulBlank};
+        0x0001, 0x0002, 0x0003, 0x0004, 0x0005, kMulRk, kMulBlank};
     const auto u16 = [](const unsigned char* p) { return qint64(TCompoundStream::U16(p)); };
     const auto u32 = [](const unsigned char* p) { return qint64(TCompoundStream::U32(p)); };
     qint64 total = 0;
@@ -809,10 +809,10 @@ public:
     bool TokenDone()
     {
         fTokenStart = fInflated;
-        if (++fBudget.Tokens <= fBudget.Limits.Tokens)
+        if (++fBudget.Tokens <= fBudget.TokensAllowed())
             return true;
         if (fStop.isEmpty())
-            fStop = QStringLiteral("в книге больше %1 элементов").arg(fBudget.Limits.Tokens);
+            fStop = QStringLiteral("в книге больше %1 элементов").arg(fBudget.TokensAllowed());
         return false;
     }
     // Why the entry was cut off; empty when it was not.
@@ -965,22 +965,22 @@ public:
     explicit TSharedStrings(TReadBudget& budget) : fBudget(budget) {}
     qsizetype Size() const { return qsizetype(fAt.size()); }
     QStringView At(qsizetype i) const { return QStringView(fText).mid(fAt[size_t(i)].first, fAt[size_t(i)].second); }
-    // Room for one more string of a cell's length at most; false when the memory is spent.
+    // Before a string: false when the memory is spent.
     bool Open()
     {
-        return Room(fAt, 1, qint64(sizeof fAt[0]), fAtHeld, fBudget) &&
-            Room(fText, TSheetReader::kMaxCellChars + 1, 2, fTextHeld, fBudget);
+        if (fAt.capacity() == 0) {
+            ReserveAll(fAt, fBudget.Limits.HeldBytes, qint64(sizeof fAt[0]));
+            // A last string may go a cell's length and one token past the bound.
+            ReserveAll(fText, fBudget.Limits.HeldBytes + TSheetReader::kMaxCellChars * 2 + (2 << 20), 2);
+        }
+        return fBudget.Held < fBudget.Limits.HeldBytes;
     }
     QString& Text() { return fText; }
     // The string from from on is complete; false when the memory is spent.
     bool Close(qsizetype from)
     {
         fAt.emplace_back(quint32(from), quint32(fText.size() - from));
-        // A last piece of text may have gone past the room made before: the memory counts as
-        // it is allocated.
-        const qint64 now = qint64(fText.capacity()) * 2;
-        fBudget.Held += now - fTextHeld;
-        fTextHeld = now;
+        fBudget.Held += qint64(sizeof fAt[0]) + 2 * (fText.size() - from);
         return fBudget.Held <= fBudget.Limits.HeldBytes;
     }
 
@@ -988,8 +988,6 @@ private:
     TReadBudget& fBudget;
     QString fText;
     std::vector<std::pair<quint32, quint32>> fAt; // where each string lies in fText
-    qint64 fAtHeld = 0;
-    qint64 fTextHeld = 0;
 };
 
 bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, TReadBudget& budget, QString& error)
@@ -1244,8 +1242,7 @@ std::optional<TSheetReader> ReadFile(const QString& fileName, TReadBudget& budge
     if (fd < 0)
         return Failed(
             error, QStringLiteral("файл не открывается: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat st
-    {};
+    struct stat st = {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char head[8] = {};
     const ssize_t n = regular ? ::pread(fd, head, sizeof head, 0) : 0;
@@ -1264,6 +1261,8 @@ std::optional<TSheetReader> ReadFile(const QString& fileName, TReadBudget& budge
 
 std::optional<TSheetReader> TSheetReader::Open(const QString& fileName, QString* error)
 {
+    ++gReadsGoingOn;
+    const auto done = qScopeGuard([] { --gReadsGoingOn; });
     TReadBudget budget;
     return ReadFile(fileName, budget, error);
 }
@@ -1347,6 +1346,11 @@ TSheetReader::TLimits TSheetReader::SetLimits(const TLimits& limits)
 {
     const std::lock_guard<std::mutex> hold(gLimitsLock);
     return std::exchange(gLimits, limits);
+}
+
+int TSheetReader::ReadsGoingOn()
+{
+    return gReadsGoingOn.load();
 }
 
 long TSheetReader::LastChildPeakKb()

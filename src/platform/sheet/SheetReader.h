@@ -19,16 +19,19 @@ class TSheetReader
 {
 public:
     // What one read may hold and take, so that a hostile or broken file cannot take the memory
-    // or the time: the bytes its cells and the workbook's shared strings hold (as allocated),
+    // or the time: the bytes its cells and the workbook's shared strings hold,
     // the bytes the parts of an ".xlsx" package inflate to and the XML tokens they hold, all
     // parts together, the cells the sheets of an ".xls" declare (its reader allocates every one
-    // of them at once), and the time of the whole read from the file's first bytes on. A real
-    // book of 100 000 rows of eight columns holds about 25 MB and 5 million tokens.
+    // of them at once), and the time of the whole read from the file's first bytes on. The
+    // tokens are a few million and so many more for each cell kept: a part of nothing but
+    // tiny elements stops soon, a real book of 100 000 rows of eight columns (about 25 MB held
+    // and 5 million tokens) reads.
     struct TLimits
     {
         qint64 HeldBytes = qint64(32) << 20;
         qint64 InflatedBytes = qint64(64) << 20;
-        qint64 Tokens = 12'000'000;
+        qint64 Tokens = 4'000'000;
+        qint64 TokensPerCell = 8;
         qint64 DeclaredCells = qint64(1) << 21;
         int TimeMs = 30'000;
     };
@@ -52,12 +55,14 @@ public:
     int RowCount() const { return fRows; }
     int ColumnCount() const { return fCols; }
     qint64 CellCount() const { return qint64(fCells.size()); }
-    // The bytes the cells hold as allocated.
-    qint64 HeldBytes() const { return qint64(fCells.capacity() * sizeof(TCell)) + qint64(fText.capacity()) * 2; }
+    // The bytes the cells hold (their room is reserved as address space, taken as they fill it).
+    qint64 HeldBytes() const { return qint64(fCells.size() * sizeof(TCell)) + qint64(fText.size()) * 2; }
 
     // The limits of the reads that start from now on; the previous ones. Tests narrow them.
     static TLimits Limits();
     static TLimits SetLimits(const TLimits& limits);
+    // The reads going on now on any thread, for tests that watch a window stay alive meanwhile.
+    static int ReadsGoingOn();
     // The peak resident memory of the last ".xls" read's child process in kB (it starts as a
     // copy of this process), for the benches.
     static long LastChildPeakKb();

@@ -465,26 +465,27 @@ TEST(SheetReader, WhatAReadHoldsIsBoundedByMemoryNotByACount)
 // Bombs of tiny elements spend one budget of the whole workbook (bytes inflated, elements
 // read), wherever they lie: in the sheet, spread over the workbook part, its relations and the
 // sheet (each within the bound alone), or in the workbook part alone, whose error refuses the
-// book rather than leaving the usual sheet to be read. (The bound is narrowed to a tenth and
-// the files with it.)
+// book rather than leaving the usual sheet to be read. (The bound is narrowed to a quarter
+// and the files with it, the spread one to a sixth: 1 MB of tiny elements in each part.)
 TEST(SheetReader, TinyElementBombsSpendOneBudgetOfTheWholeWorkbook)
 {
-    const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) { l.Tokens = 1'200'000; });
-    const QString tokens = QStringLiteral("в книге больше 1200000 элементов");
+    const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) { l.Tokens = 1'000'000; });
+    const QString tokens = QStringLiteral("в книге больше 1000000 элементов");
     struct TCase
     {
         TCraftedXlsx Kind;
+        double Scale;
         QString Error;
     };
     const TCase cases[] = {
-        {TCraftedXlsx::TinyElements, QStringLiteral("лист: ") + tokens},
-        {TCraftedXlsx::SpreadTinyElements, QStringLiteral("связи книги: ") + tokens},
-        {TCraftedXlsx::WorkbookPartBomb, QStringLiteral("список листов: ") + tokens},
+        {TCraftedXlsx::TinyElements, 0.1, QStringLiteral("лист: ") + tokens},
+        {TCraftedXlsx::SpreadTinyElements, 1 / 6.0, QStringLiteral("связи книги: ") + tokens},
+        {TCraftedXlsx::WorkbookPartBomb, 0.1, QStringLiteral("список листов: ") + tokens},
     };
     QTemporaryDir dir;
     for (const TCase& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
-        ASSERT_TRUE(WriteCraftedXlsx(path, c.Kind, 0.1));
+        ASSERT_TRUE(WriteCraftedXlsx(path, c.Kind, c.Scale));
         QString error;
         EXPECT_FALSE(TSheetReader::Open(path, &error)) << int(c.Kind);
         EXPECT_EQ(error.toStdString(), c.Error.toStdString()) << int(c.Kind);

@@ -25,7 +25,7 @@
 //     The text comes back with "Pipe" ("DlinaP"), "ZadsP", "ZadsO", "ArmForUse" (the other
 //     valves of the closing valves' chambers, "IsPod" per pipe) and "Potr" (the consumers of
 //     the area: category from potr_category, 3 without a row; residents from the building
-//     record; loads in Mcal/h from the systems, current as calculated). -2 when no valve
+//     record; design loads in Mcal/h from the systems, the current loads copied from them). -2 when no valve
 //     closes, -3 when a source that feeds the network (a pipe of it starts there) is reached
 //     past no valve (a CTP the network feeds is cut off with the area), -5 for an outdoor
 //     temperature outside -70..50 °C, -6 when a building's residents are not a number; 0 with

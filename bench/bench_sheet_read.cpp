@@ -176,15 +176,24 @@ void BM_ReadHostile(benchmark::State& state)
         return;
     }
     long growth = 0;
+    long childPeak = 0;
+    long own = 0;
     QString error;
     for (auto _ : state) {
         ResetPeak();
-        const long before = xls ? StatusKb("VmRSS:") : PeakKb();
+        own = StatusKb("VmRSS:");
+        const long before = xls ? own : PeakKb();
         if (TSheetReader::OpenWaiting(path, &error))
             state.SkipWithError("a hostile workbook was read");
+        childPeak = std::max(childPeak, TSheetReader::LastChildPeakKb());
         growth = std::max(growth, (xls ? TSheetReader::LastChildPeakKb() : PeakKb()) - before);
     }
     state.counters["peak_growth_kB"] = double(growth);
+    if (xls) {
+        // The child's own peak beside this process's resident memory when it started it.
+        state.counters["child_peak_kB"] = double(childPeak);
+        state.counters["own_rss_kB"] = double(own);
+    }
     state.counters["file_kB"] = kind == 6 ? 0 : double(QFile(path).size()) / 1024;
     state.SetLabel(error.toStdString());
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -618,14 +619,17 @@ int ReadXlsInChild(const char* path, int fd, qint64 declaredBound)
             const char* text = nullptr;
             switch (v.type) {
             case FREEXL_CELL_INT:
-                std::snprintf(number, sizeof number, "%d", v.value.int_value);
+                *std::to_chars(number, number + sizeof number - 1, v.value.int_value).ptr = '\0';
                 text = number;
                 break;
             case FREEXL_CELL_DOUBLE:
-                // As the user sees a number in a cell of the general format; "0" for -0 too.
+                // As the user sees a number in a cell of the general format (15 significant
+                // digits); "0" for -0 too. With a point in any locale: the importers read it.
                 if (!std::isfinite(v.value.double_value))
                     break;
-                std::snprintf(number, sizeof number, "%.15g", v.value.double_value == 0 ? 0.0 : v.value.double_value);
+                *std::to_chars(number, number + sizeof number - 1,
+                    v.value.double_value == 0 ? 0.0 : v.value.double_value, std::chars_format::general, 15)
+                     .ptr = '\0';
                 text = number;
                 break;
             case FREEXL_CELL_TEXT:

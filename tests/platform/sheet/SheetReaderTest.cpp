@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -108,6 +113,29 @@ TEST_P(SheetReaderFormats, ReadsWhatOurWriterWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SheetReaderFormats, ::testing::Values("xlsx", "xls"));
+
+// The numbers of an Excel 97 book read with a point even in a program whose C library writes its
+// numbers with a comma (one that did not set them back after Qt's start-up).
+TEST(SheetReader, Excel97NumbersReadWithAPointWhateverTheCLibrarysNumbers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("numbers.xls"));
+    auto w = TSheetWriter::Create(TSheetFormat::Excel97);
+    w->BeginRow(0);
+    w->WriteNumber(0, 12.75);
+    w->WriteNumber(1, -1.5e-7);
+    ASSERT_TRUE(w->Save(path)) << w->Error().toStdString();
+
+    const std::string kept = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
+        GTEST_SKIP() << "the C library has no ru_RU.UTF-8 (scripts/bootstrap generates it)";
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, kept.c_str()); });
+    QString error;
+    const std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->Cell(1, 1), QStringLiteral("12.75"));
+    EXPECT_EQ(s->Cell(1, 2), QStringLiteral("-1.5e-07"));
+}
 
 // A package of our own making with the given parts.
 QByteArray Package(const QList<std::pair<QString, QByteArray>>& parts)

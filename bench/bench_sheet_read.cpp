@@ -156,11 +156,18 @@ long StatusKb(const char* field)
 // workbook part alone of 100 MB of "<x/>", 6 a named pipe in place of a file. Every one is
 // refused. The memory: for an ".xls" the peak of the child that reads it, less what this
 // process held when it started it (the child starts as its copy); for the others how far this
-// process's peak grew. A smoke run makes the ".xlsx" kinds a twentieth as large.
+// process's peak grew. A smoke run makes the ".xlsx" kinds a twentieth as large and narrows the
+// bounds with them.
 void BM_ReadHostile(benchmark::State& state)
 {
     const int kind = int(state.range(0));
     const double scale = BenchSmoke() ? 0.05 : 1;
+    const TScopedSheetLimits limits([](TSheetReader::TLimits& l) {
+        if (BenchSmoke()) {
+            l.HeldBytes = qint64(1) << 20;
+            l.Tokens = 200'000;
+        }
+    });
     QTemporaryDir dir;
     const bool xls = kind <= 1;
     const QString path = dir.filePath(xls ? QStringLiteral("hostile.xls") : QStringLiteral("hostile.xlsx"));

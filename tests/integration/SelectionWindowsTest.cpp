@@ -720,20 +720,28 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
                                            "%2 END")
                                 .arg(day.startOfDay().addSecs(14 * 3600 + 1800).toMSecsSinceEpoch())
                                 .arg(day.addDays(1).startOfDay().toMSecsSinceEpoch())));
+    // The first building of the window's contours connected in 2010, as the demo writes it.
+    const auto connectedIn2010 = [&] {
+        return fServer
+            .SqlRows(QStringLiteral("SELECT b.IdAddr FROM scheme_rows r JOIN buildings b ON b.IdAddr = r.IdAddress "
+                                    "WHERE r.IdObject = %1 AND r.Tip = 1 AND r.IdNetwork = %2 AND r.IdKontur IN (%3) "
+                                    "AND substr(b.DateVkl, 7, 4) = '2010' ORDER BY r.Id LIMIT 1")
+                         .arg(ActiveObjectId)
+                         .arg(ActiveNetwork.Id)
+                         .arg(konturs))
+            .value(0);
+    };
     // A building's date of connection as the source-data grids write it: the instant.
-    const QString written = fServer
-                                .SqlRows(QStringLiteral("SELECT b.IdAddr FROM scheme_rows r JOIN buildings b ON "
-                                                        "b.IdAddr = r.IdAddress WHERE r.IdObject = %1 AND r.Tip = 1 "
-                                                        "AND r.IdNetwork = %2 AND r.IdKontur IN (%3) AND "
-                                                        "substr(b.DateVkl, 7, 4) = '2010' ORDER BY r.Id LIMIT 1")
-                                             .arg(ActiveObjectId)
-                                             .arg(ActiveNetwork.Id)
-                                             .arg(konturs))
-                                .value(0);
+    const QString written = connectedIn2010();
     ASSERT_FALSE(written.isEmpty());
     ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = '%1' WHERE IdAddr = %2")
                                 .arg(QDate(1997, 3, 15).startOfDay().addSecs(12 * 3600).toMSecsSinceEpoch())
                                 .arg(written)));
+    // A text that is no date (a thirteenth month) is no date of 2010 either.
+    const QString noDate = connectedIn2010();
+    ASSERT_FALSE(noDate.isEmpty());
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = '01.13.2010' WHERE IdAddr = %1").arg(noDate)));
     struct TCase
     {
         const char* What;
@@ -754,6 +762,15 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
             building,
             QStringLiteral("(CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 1995 AND 1999 OR b.IdAddr = %1)")
                 .arg(written)},
+        {"date of connection in a year of texts that are no dates", etPotr, 4,
+            [](aValue& v) {
+                v.aDateMin = QDate(2010, 1, 1);
+                v.aDateMax = QDate(2011, 12, 31);
+            },
+            building,
+            QStringLiteral("CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 2010 AND 2011 AND b.IdAddr <> %1 AND "
+                           "length(b.DateVkl) = 10")
+                .arg(noDate)},
         {"residents", etPotr, 8,
             [](aValue& v) {
                 v.aIntMin = 0;

@@ -5,6 +5,7 @@
 // tables checked against what the run stored, with their colours, selection filter, show on
 // scheme, spreadsheets read back by openpyxl and prints read back by pdftotext.
 
+#include "CaptionFit.h"
 #include "DemoClientFixture.h"
 #include "ExternalReaders.h"
 #include "RouteActions.h"
@@ -218,14 +219,19 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("Количество точек: %1").arg(rows.size()));
     EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral("Максимальный напор: ") + QString::number(highest, 'f', 1));
     EXPECT_EQ(w->StatusPanels[2]->text(),
-        QStringLiteral("Суммарная длина: ") + QString::number(length, 'g', 15).replace('.', QLocale().decimalPoint()));
+        QStringLiteral("Суммарная длина: ") +
+            QString::number(std::round(length * 10) / 10, 'g', 15).replace('.', QLocale().decimalPoint()))
+        << "the length to a tenth of a metre";
     EXPECT_EQ(w->StatusPanels[3]->text(), QStringLiteral("Тип графика:")) << "the last panel keeps its text";
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Профиль -> ")));
     EXPECT_EQ(grid.Grid().ColCount(), rows.size() - 1);
     w->parentWidget()->showMaximized();
     QTest::qWait(50);
+    // Every label of the profile and its table whole, none over another, none out of sight.
+    TPaintedTexts painted;
     const QImage whole = Picture(w);
     SaveArtefact(whole, QStringLiteral("drain-profile.png"));
+    EXPECT_TRUE(painted.Cut().isEmpty()) << S(painted.Cut().join(QLatin1Char('\n')));
 
     // A table cell tells its value.
     fClient.Boxes.Texts.clear();
@@ -242,8 +248,10 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     EXPECT_EQ(pages, (int(rows.size()) - 1 + 3) / 4);
     ASSERT_TRUE(Click(w->BitBtn8));
     EXPECT_EQ(w->PageEdit->text(), QStringLiteral("2 из %1").arg(pages));
+    painted.Clear();
     const QImage page2 = Picture(w);
     SaveArtefact(page2, QStringLiteral("drain-profile-page2.png"));
+    EXPECT_TRUE(painted.Cut().isEmpty()) << S(painted.Cut().join(QLatin1Char('\n')));
     EXPECT_GT(DifferingPixels(whole, page2), 1000);
     ASSERT_TRUE(Click(w->OneCheck));
 

@@ -21,6 +21,7 @@
 #include <QStaticText>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,12 +75,12 @@ int TextWidth(QPainter& p, const QString& text)
 }
 
 // The text with its top left corner at (x, y), on an opaque background when one is given.
-void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background)
+void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background, const QRect& behind)
 {
     if (PaintedTextRecorded()) {
         const QFontMetricsF fm(p.font(), p.device());
-        NotePaintedText({text, p.font(), QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
-            Qt::AlignLeft | Qt::AlignTop, "graph"});
+        NoteDrawnText(p, text, QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop,
+            "graph", behind);
     }
     if (const QStaticText* st = ScreenText(p, text)) {
         if (background.isValid())
@@ -122,26 +123,35 @@ void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor m
 {
     QPainter& p = *c.P;
     const int w = TextWidth(p, text), h = c.TextHeight;
-    const int x = at.x(), y = at.y();
+    int x = at.x();
+    const int y = at.y();
+    // Within the plot: a label of the first or last point, centred on it, would lie over the
+    // axis's labels or run past the frame; one above the plot's top would cover the axis's
+    // title, one below its bottom the table. It moves along its point's line instead.
+    const int edge = c.Printed && pageOffsets ? RoundHalfEven(3 * c.S) : 3;
+    if (c.PlotRight - c.PlotLeft > w + 2 * edge)
+        x = std::clamp(x, c.PlotLeft + edge + w / 2, c.PlotRight - edge - (w - w / 2));
+    if (!below && y - h - 2 * edge < c.PlotTop)
+        below = true;
+    else if (below && y + h + 2 * edge > c.Base && y - h - 2 * edge >= c.PlotTop)
+        below = false;
     static const QPen screenPen = Pen(kMarkPen, 1), printPen = Pen(kMarkPen, 2);
     p.setPen(c.Printed ? printPen : screenPen);
     p.setBrush(Rgb(marks));
     if (!c.Printed || !pageOffsets) {
-        if (below)
-            VclRect(p, x - w / 2 - 2, y + 3, x - w / 2 + w + 2, y + h + 5);
-        else
-            VclRect(p, x - w / 2 - 2, y - h - 5, x - w / 2 + w + 2, y - 3);
+        const QRect box = below ? QRect(QPoint(x - w / 2 - 2, y + 3), QPoint(x - w / 2 + w + 2, y + h + 5))
+                                : QRect(QPoint(x - w / 2 - 2, y - h - 5), QPoint(x - w / 2 + w + 2, y - 3));
+        VclRect(p, box.left(), box.top(), box.right(), box.bottom());
         p.setPen(Qt::black);
-        TextOut(p, x - w / 2, below ? y + 4 : y - h - 4, text);
+        TextOut(p, x - w / 2, below ? y + 4 : y - h - 4, text, QColor(), box);
         return;
     }
     const int o = RoundHalfEven(2 * c.S), l = RoundHalfEven(4 * c.S), m = RoundHalfEven(c.S);
-    if (below)
-        VclRect(p, x - w / 2 - o, y + l - m, x - w / 2 + w + o, y + l + m + h);
-    else
-        VclRect(p, x - w / 2 - o, y - h - l - m, x - w / 2 + w + o, y + m - l);
+    const QRect box = below ? QRect(QPoint(x - w / 2 - o, y + l - m), QPoint(x - w / 2 + w + o, y + l + m + h))
+                            : QRect(QPoint(x - w / 2 - o, y - h - l - m), QPoint(x - w / 2 + w + o, y + m - l));
+    VclRect(p, box.left(), box.top(), box.right(), box.bottom());
     p.setPen(Qt::black);
-    TextOut(p, x - w / 2, below ? y + l : y - h - l, text);
+    TextOut(p, x - w / 2, below ? y + l : y - h - l, text, QColor(), box);
 }
 
 void Diamond(QPainter& p, const QPoint& at, int half)

@@ -1,5 +1,6 @@
 #include "platform/bind/FieldBinder.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 
 #include <QCheckBox>
@@ -71,13 +72,6 @@ bool ParseDate(const QString& text, QVariant& out)
     return false;
 }
 
-// The system's decimal separator, as the numbers are shown.
-QChar DecimalSeparator()
-{
-    const QString sep = QLocale().decimalPoint();
-    return sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
-}
-
 void EnsureEdit(TClientDataSet& ds)
 {
     if (ds.State() == TDataSetState::dsBrowse)
@@ -99,11 +93,8 @@ QString TFieldBinder::NumberText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    QString s = QString::number(v.toDouble(), 'g', 15);
-    const QChar sep = DecimalSeparator();
-    if (sep != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), sep);
-    return s;
+    // Whole, as the field holds it, and without an exponent that no one types ("2e-05").
+    return LocaleGeneralFixed(v.toDouble());
 }
 
 bool TFieldBinder::ParseNumber(const QString& text, QVariant& out)

@@ -272,16 +272,29 @@ QLabel* TXSGridPro::ColCapLabel(int col) const
     return col >= 0 && col < static_cast<int>(MasLab.size()) ? MasLab[col] : nullptr;
 }
 
+namespace {
+// A caption's own font, as the window sets it; the label may show it smaller (AlignCaptions).
+const char* const kCapFont = "vdCaptionFont";
+
+void SetCapFont(QLabel* l, const QFont& f)
+{
+    l->setProperty(kCapFont, f);
+    l->setFont(f);
+}
+} // namespace
+
 QFont TXSGridPro::ColCapFont(int col) const
 {
     const QLabel* l = ColCapLabel(col);
-    return l ? l->font() : QFont();
+    return l ? l->property(kCapFont).value<QFont>() : QFont();
 }
 
 void TXSGridPro::SetColCapFont(int col, const QFont& f)
 {
-    if (QLabel* l = ColCapLabel(col))
-        l->setFont(f);
+    if (QLabel* l = ColCapLabel(col)) {
+        SetCapFont(l, f);
+        AlignCaptions();
+    }
 }
 
 int TXSGridPro::ColWidths(int col) const
@@ -334,7 +347,7 @@ void TXSGridPro::SetColCount(int n)
             const int w = Grid->DefaultColWidth();
             bev->setGeometry(x, 0, std::max(0, w), TopPanel->contentsRect().height());
             auto* lab = new QLabel(TopPanel);
-            lab->setFont(fCaptionFont);
+            SetCapFont(lab, fCaptionFont);
             lab->setWordWrap(true);
             lab->setAlignment(Qt::AlignCenter);
             lab->setAttribute(Qt::WA_TranslucentBackground);
@@ -415,7 +428,8 @@ void TXSGridPro::SetCaptionFont(const QFont& f)
 {
     fCaptionFont = f;
     for (QLabel* l : MasLab)
-        l->setFont(f);
+        SetCapFont(l, f);
+    AlignCaptions();
 }
 
 void TXSGridPro::SetGridLineWidths(int w)
@@ -557,6 +571,17 @@ void TXSGridPro::AlignCaptions()
     if (fRowAutoHeight && x > fOldWidth)
         Grid->ResetRowHeights(Grid->FixedRows());
     fOldWidth = x;
+    // The designed widths were drawn for a narrower screen font: a caption with a word wider
+    // than its column takes a smaller size, down to the least that reads.
+    for (QLabel* lab : MasLab) {
+        if (lab->width() <= 0 || lab->text().isEmpty())
+            continue;
+        const QFont own = lab->property(kCapFont).value<QFont>();
+        const QFont fit = FontToFit(lab->text(), own, QRectF(0, 0, lab->width(), 1e6),
+            Qt::AlignCenter | Qt::TextWordWrap, std::min(kLeastReadableSize, own.pointSizeF()));
+        if (fit != lab->font())
+            lab->setFont(fit);
+    }
     // The designed strip was drawn for a smaller screen font: a caption that wraps into more
     // lines than the strip holds makes it taller, so that no line of it is cut.
     int deficit = 0;
@@ -692,10 +717,9 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                 }
             } else if (attr->Wrap() == wtNone) {
                 p.drawText(leftFor(fm.horizontalAdvance(text), 1), rect.top() + 1 + fm.ascent(), text);
-                // A number is noted where a check reads whether it had its room; a name may run out.
-                if (attr->ColType() == ctNumeric && !fixed && PaintedTextRecorded())
-                    NotePaintedText({text, attr->Font(), QRectF(rect.left() + 1, rect.top(), W - 1, rect.height()),
-                        Qt::AlignLeft | Qt::AlignTop, "grid", true});
+                // Every cell's text is noted where a check reads whether it had its room.
+                NotePaintedText({text, attr->Font(), QRectF(rect.left() + 1, rect.top(), W - 1, rect.height()),
+                    Qt::AlignLeft | Qt::AlignTop, "grid", attr->ColType() == ctNumeric && !fixed});
             } else {
                 const QStringList lines = SplitCellLines(text, fm, W - 2, attr->Wrap());
                 const int lh = fm.height();
@@ -703,9 +727,16 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                 const int rh = Grid->RowHeight(row);
                 if (fRowAutoHeight && !fixed && need > (attr->Alignment() == calRight ? rh : rh + 2))
                     Grid->SetRowHeight(row, need + 2);
-                for (int i = 0; i < lines.size(); ++i)
+                for (int i = 0; i < lines.size(); ++i) {
                     p.drawText(
                         leftFor(fm.horizontalAdvance(lines[i]), 1), rect.top() + 1 + i * lh + fm.ascent(), lines[i]);
+                    // A line below the row's bottom is cut; one wider than the cell, a word too long for it.
+                    const double top = rect.top() + 1 + i * lh;
+                    NotePaintedText({lines[i], attr->Font(),
+                        QRectF(
+                            rect.left() + 1, top, W - 1, std::max(0.0, std::min<double>(lh, rect.bottom() + 1 - top))),
+                        Qt::AlignLeft | Qt::AlignTop, "grid"});
+                }
             }
         }
     }

@@ -229,6 +229,7 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     QTest::qWait(50);
     // Every label of the profile and its table whole, none over another, none out of sight.
     TPaintedTexts painted;
+    grid.RepaintAll();
     const QImage whole = Picture(w);
     SaveArtefact(whole, QStringLiteral("drain-profile.png"));
     EXPECT_TRUE(painted.Cut().isEmpty()) << S(painted.Cut().join(QLatin1Char('\n')));
@@ -249,6 +250,7 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     ASSERT_TRUE(Click(w->BitBtn8));
     EXPECT_EQ(w->PageEdit->text(), QStringLiteral("2 из %1").arg(pages));
     painted.Clear();
+    grid.RepaintAll();
     const QImage page2 = Picture(w);
     SaveArtefact(page2, QStringLiteral("drain-profile-page2.png"));
     EXPECT_TRUE(painted.Cut().isEmpty()) << S(painted.Cut().join(QLatin1Char('\n')));

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -15,6 +16,8 @@
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace ui_test {
 
@@ -153,12 +156,13 @@ void Collect(QWidget& window, QStringList& out, bool cut)
             if (l->wordWrap()) {
                 look(*l, l->text(), l->height(), l->heightForWidth(l->width()));
                 // A word wider than the label is cut at its sides, however many lines it has.
+                // (Measured as the label lays its text out, to a fraction of a pixel; half a pixel is no cut.)
                 const QRect room = l->contentsRect().adjusted(l->margin(), 0, -l->margin(), 0);
-                const int wide = l->fontMetrics()
-                                     .boundingRect(QRect(0, 0, room.width(), 100000),
-                                         int(l->alignment() & Qt::AlignHorizontal_Mask) | Qt::TextWordWrap, l->text())
-                                     .width();
-                look(*l, l->text(), room.width(), wide);
+                const qreal wide = QFontMetricsF(l->font())
+                                       .boundingRect(QRectF(0, 0, room.width(), 100000),
+                                           int(l->alignment() & Qt::AlignHorizontal_Mask) | Qt::TextWordWrap, l->text())
+                                       .width();
+                look(*l, l->text(), room.width(), int(std::ceil(wide - 0.5)));
             } else {
                 look(*l, l->text(), l->width(), l->minimumSizeHint().width());
                 // A line lower than its font shows only part of its letters.
@@ -269,11 +273,13 @@ QStringList TPaintedTexts::Cut(const char* painter) const
         if (t.Covers.isEmpty() || t.Shows.isEmpty())
             continue;
         const QRectF letters = t.Covers.adjusted(0.5, 0.5, -0.5, -0.5);
-        if (!t.Shows.contains(letters))
+        // (One wholly out of sight is scrolled away, not cut.)
+        if (t.Shows.intersects(letters) && !t.Shows.contains(letters))
             add(QStringLiteral("%1 \"%2\": at %3 runs out of %4")
                     .arg(QString::fromLatin1(t.Painter), t.Text, where(t.Covers), where(t.Shows)));
         for (const TPaintedText& o : fTexts) {
-            if (&o == &t || o.Device != t.Device || o.Covers.isEmpty() || !mine(o))
+            if (&o == &t || o.Device != t.Device || o.Covers.isEmpty() || !mine(o) || !t.Shows.intersects(letters) ||
+                !o.Shows.intersects(o.Covers))
                 continue;
             if (o.Text == t.Text && o.Covers == t.Covers)
                 continue; // the same text painted again

@@ -22,6 +22,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -135,20 +136,29 @@ void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor m
         below = true;
     else if (below && y + h + 2 * edge > c.Base && y - h - 2 * edge >= c.PlotTop)
         below = false;
+    const bool screen = !c.Printed || !pageOffsets;
+    const int o = screen ? 2 : RoundHalfEven(2 * c.S), l = screen ? 4 : RoundHalfEven(4 * c.S),
+              m = screen ? 1 : RoundHalfEven(c.S);
+    const auto boxOf = [&](bool under) {
+        return under ? QRect(QPoint(x - w / 2 - o, y + l - m), QPoint(x - w / 2 + w + o, y + l + m + h))
+                     : QRect(QPoint(x - w / 2 - o, y - h - l - m), QPoint(x - w / 2 + w + o, y + m - l));
+    };
+    const auto free = [&](const QRect& box) {
+        for (const QRect& r : std::as_const(c.Taken))
+            if (r.intersects(box.adjusted(1, 1, -1, -1)))
+                return false;
+        return true;
+    };
+    if (!free(boxOf(below))) {
+        if (!free(boxOf(!below)))
+            return;
+        below = !below;
+    }
+    const QRect box = boxOf(below);
+    c.Taken.append(box);
     static const QPen screenPen = Pen(kMarkPen, 1), printPen = Pen(kMarkPen, 2);
     p.setPen(c.Printed ? printPen : screenPen);
     p.setBrush(Rgb(marks));
-    if (!c.Printed || !pageOffsets) {
-        const QRect box = below ? QRect(QPoint(x - w / 2 - 2, y + 3), QPoint(x - w / 2 + w + 2, y + h + 5))
-                                : QRect(QPoint(x - w / 2 - 2, y - h - 5), QPoint(x - w / 2 + w + 2, y - 3));
-        VclRect(p, box.left(), box.top(), box.right(), box.bottom());
-        p.setPen(Qt::black);
-        TextOut(p, x - w / 2, below ? y + 4 : y - h - 4, text, QColor(), box);
-        return;
-    }
-    const int o = RoundHalfEven(2 * c.S), l = RoundHalfEven(4 * c.S), m = RoundHalfEven(c.S);
-    const QRect box = below ? QRect(QPoint(x - w / 2 - o, y + l - m), QPoint(x - w / 2 + w + o, y + l + m + h))
-                            : QRect(QPoint(x - w / 2 - o, y - h - l - m), QPoint(x - w / 2 + w + o, y + m - l));
     VclRect(p, box.left(), box.top(), box.right(), box.bottom());
     p.setPen(Qt::black);
     TextOut(p, x - w / 2, below ? y + l : y - h - l, text, QColor(), box);
@@ -188,6 +198,7 @@ void TAxis::DrawLabels(TChartCanvas& c)
             if (i > 0 && !(lastTop > RoundHalfEven(y - h / 2.0 + h)))
                 continue;
             TextOut(p, c.PlotLeft - w - gap, top, fLabels[i], background);
+            c.Taken.append(QRect(c.PlotLeft - w - gap, top, w + 1, h));
             lastTop = top;
         }
     } else {
@@ -197,10 +208,12 @@ void TAxis::DrawLabels(TChartCanvas& c)
         int remembered = 0;
         for (int i = 0; i < n; ++i, x += AOwner->HorDelCell()) {
             const int w = TextWidth(p, fLabels[i]);
-            const int left = RoundHalfEven(x - w / 2.0);
+            // The first label starts at the plot's edge rather than under the left axis's last.
+            const int left = std::max(RoundHalfEven(x - w / 2.0), i == 0 && n > 1 ? c.PlotLeft : INT_MIN);
             if (i > 0 && !(remembered + w < left))
                 continue;
             TextOut(p, left, c.Base + (c.Printed ? 15 : 3), fLabels[i], background);
+            c.Taken.append(QRect(left, c.Base + (c.Printed ? 15 : 3), w + 1, TextHeight(p)));
             remembered = left + 3;
         }
     }
@@ -208,9 +221,10 @@ void TAxis::DrawLabels(TChartCanvas& c)
     SetFont(p, c.Printed ? 10 : 9, !c.Printed);
     const int tw = TextWidth(p, fTitle), th = TextHeight(p);
     if (!c.Printed) {
-        if (fType == axVert)
+        if (fType == axVert) {
             TextOut(p, c.PlotLeft - tw / 2, c.PlotTop - th, fTitle, background);
-        else
+            c.Taken.append(QRect(c.PlotLeft - tw / 2, c.PlotTop - th, tw + 1, th));
+        } else
             TextOut(
                 p, c.PlotLeft + int(plotW) / 2 - tw / 2, owner.TopPanel()->height() - 13 - th / 2, fTitle, background);
         return;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -716,10 +717,37 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                     }
                 }
             } else if (attr->Wrap() == wtNone) {
-                p.drawText(leftFor(fm.horizontalAdvance(text), 1), rect.top() + 1 + fm.ascent(), text);
+                // The designed widths were drawn for a narrower screen font: a text wider than
+                // its cell takes a smaller size, down to the least that reads.
+                // Where even that is too wide, a text takes two lines or more, a word too long for
+                // the cell broken as a typesetter would.
+                const QRectF room(rect.left() + 1, rect.top(), W - 1, rect.height());
+                QFont font = attr->Font();
+                QString shown = text;
+                int flags = Qt::AlignLeft | Qt::AlignTop;
+                if (fm.horizontalAdvance(text) > W - 2) {
+                    const double least = std::min(kLeastReadableSize, font.pointSizeF());
+                    const QRectF box(0, 0, W - 2, rect.height() - 1);
+                    font = FontToFit(text, font, box, flags, least);
+                    if (!TextFitsBox(text, font, box, flags) && attr->ColType() != ctNumeric) {
+                        flags |= Qt::TextWordWrap;
+                        font = FontToFit(text, attr->Font(), box, flags, least);
+                        if (!TextFitsBox(text, font, box, flags))
+                            shown = WithWordBreaks(text, QFontMetricsF(font), box.width());
+                    }
+                }
+                p.setFont(font);
+                if (flags & Qt::TextWordWrap) {
+                    const int h = attr->Alignment() == calLeft ? Qt::AlignLeft
+                        : attr->Alignment() == calRight        ? Qt::AlignRight
+                                                               : Qt::AlignHCenter;
+                    p.drawText(rect.adjusted(1, 1, -1, 0), h | Qt::AlignTop | Qt::TextWordWrap, shown);
+                } else {
+                    const QFontMetrics m(font);
+                    p.drawText(leftFor(m.horizontalAdvance(shown), 1), rect.top() + 1 + m.ascent(), shown);
+                }
                 // Every cell's text is noted where a check reads whether it had its room.
-                NotePaintedText({text, attr->Font(), QRectF(rect.left() + 1, rect.top(), W - 1, rect.height()),
-                    Qt::AlignLeft | Qt::AlignTop, "grid", attr->ColType() == ctNumeric && !fixed});
+                NotePaintedText({shown, font, room, flags, "grid", attr->ColType() == ctNumeric && !fixed});
             } else {
                 const QStringList lines = SplitCellLines(text, fm, W - 2, attr->Wrap());
                 const int lh = fm.height();

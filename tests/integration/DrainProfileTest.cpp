@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -278,12 +279,17 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     ASSERT_TRUE(emf.open(QIODevice::ReadOnly));
     EXPECT_GT(emf.size(), 1000);
 
-    // A run rebuilds the open profile: a longer first pipe shows in the total length.
+    // A run rebuilds the open profile: a longer first pipe shows in the total length, a surveyed
+    // length of many decimals as a length is read, to a tenth of a metre.
     const QString before = w->StatusPanels[2]->text();
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_params SET DlinaP = DlinaP + 100 WHERE IdSection = %1")
-                                .arg(w->Route().value(0).Id2d)));
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("UPDATE section_params SET DlinaP = DlinaP + 100.0215047548 WHERE IdSection = %1")
+                        .arg(w->Route().value(0).Id2d)));
     ASSERT_TRUE(Run(f));
-    EXPECT_NE(w->StatusPanels[2]->text(), before);
+    const QString after = w->StatusPanels[2]->text();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Суммарная длина: \\d+([.,]\\d)?$")).match(after).hasMatch())
+        << S(after);
 }
 
 TEST_F(DrainProfileTest, TwoWindowsStayApartAndTheListsFollowTheSourcesButton)

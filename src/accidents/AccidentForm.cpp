@@ -1,6 +1,7 @@
 #include "accidents/AccidentForm.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/HeaderFit.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/SchemWindowService.h"
@@ -241,6 +242,7 @@ void TAccidentForm::BuildPotrPage(QWidget* page)
     PotrsVST->header()->setSectionsClickable(true);
     PotrsVST->header()->setSortIndicatorShown(true);
     PotrsVST->header()->setSortIndicator(0, Qt::DescendingOrder);
+    WrapHeaderCaptions(PotrsVST->header());
     v->addWidget(PotrsVST, 1);
     ShowPotr = Button(page, "ShowPotr", QStringLiteral("показать"), QString());
     v->addWidget(ShowPotr, 0, Qt::AlignLeft);

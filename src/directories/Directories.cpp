@@ -3,6 +3,7 @@
 #include "platform/core/LocaleNumber.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Captions.h"
 #include "shell/ClientDataModul.h"
 
 #include <QGridLayout>
@@ -446,7 +447,7 @@ QWidget* DirectoryHeaderPanel(const QList<TDirHeader>& header, QWidget* parent)
     int col = 0;
     for (const TDirHeader& h : header) {
         const int span = std::max<int>(1, static_cast<int>(h.Under.size()));
-        auto* top = new QLabel(h.Caption, panel);
+        auto* top = new QLabel(BreakableCaption(h.Caption), panel);
         top->setWordWrap(true);
         top->setAlignment(Qt::AlignCenter);
         g->addWidget(top, 0, col, h.Under.isEmpty() ? 2 : 1, span);

@@ -2,6 +2,7 @@
 
 #include "platform/bind/FieldBinder.h"
 #include "platform/core/Color.h"
+#include "platform/core/LocaleNumber.h"
 
 #include "platform/remote/ClientDataSet.h"
 #include "platform/sheet/SheetWriter.h"
@@ -110,9 +111,14 @@ QString FixedN(double v, int digits)
     return PlainLocale().toString(v, 'f', digits);
 }
 
-QString GeneralNum(double v)
+QString LengthNum(double v)
 {
-    return PlainLocale().toString(v, 'g', 15);
+    return LocaleRounded(v, 6, 1);
+}
+
+QString RoundedNum(double v)
+{
+    return LocaleRounded(v);
 }
 
 void MakeMonthYearLists(QWidget* parent, QComboBox*& month, QComboBox*& year)

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -56,9 +57,8 @@ constexpr double kLeastSize = 6;
 class TLossCellDelegate : public QStyledItemDelegate
 {
 public:
-    // Number columns from firstNumber on; of them, the general-form ones.
-    TLossCellDelegate(QAbstractItemView* view, int firstNumber, QList<int> general = {})
-        : QStyledItemDelegate(view), fFirst(firstNumber), fGeneral(std::move(general))
+    // Number columns from firstNumber on.
+    TLossCellDelegate(QAbstractItemView* view, int firstNumber) : QStyledItemDelegate(view), fFirst(firstNumber)
     {
         view->setProperty("vdPaintsOwnText", true);
     }
@@ -76,21 +76,57 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
         const QRect room = option.rect.adjusted(1, 0, -2, 0);
         const int flags = int((o.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        const QFont f = FontToFit(text, o.font, room, flags, kLeastSize);
+        const QFont f = NumbersFont(index, o.font, text, room, flags);
         p->save();
         p->setFont(f);
         p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        // A general-form number of more digits than the designed column holds even then shows
-        // its first digits; its hint carries it whole.
-        p->drawText(room, flags, QFontMetrics(f).elidedText(text, Qt::ElideRight, room.width()));
+        p->drawText(room, flags, text);
         p->restore();
-        NotePaintedText(
-            {text, f, room, flags, fGeneral.contains(index.column()) ? "loss cell, general" : "loss cell", true});
+        NotePaintedText({text, f, room, flags, "loss cell", true});
     }
 
 private:
+    // One size for every figure of the tree, the largest in which each figure fits its
+    // designed column: a row reads as one line, not as figures of three sizes. Worked out
+    // once for each filling of the tree.
+    QFont NumbersFont(
+        const QModelIndex& index, const QFont& base, const QString& text, const QRect& room, int flags) const
+    {
+        const auto* m = qobject_cast<const TPoteriTreeModel*>(index.model());
+        if (!m)
+            return FontToFit(text, base, room, flags, kLeastSize);
+        if (m != fModel) {
+            fModel = m;
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { fFont.reset(); });
+            fFont.reset();
+        }
+        if (fFont && fFont->first == base)
+            return fFont->second;
+        const QHeaderView* h = static_cast<const QTreeView*>(parent())->header();
+        QFont f = base;
+        for (int col = fFirst; col < TPoteriTreeModel::kColumns; ++col) {
+            const QRect cell(0, 0, h->sectionSize(col) - 3, room.height());
+            QString widest;
+            int most = -1;
+            const QFontMetrics fm(base);
+            for (int n = 0; n < m->NodeCount(); ++n) {
+                const QString t = m->Text(n, col);
+                if (const int w = fm.horizontalAdvance(t); w > most) {
+                    most = w;
+                    widest = t;
+                }
+            }
+            const QFont fit = FontToFit(widest, base, cell, flags, kLeastSize);
+            if (fit.pointSizeF() < f.pointSizeF())
+                f = fit;
+        }
+        fFont = std::make_pair(base, f);
+        return f;
+    }
+
     int fFirst;
-    QList<int> fGeneral;
+    mutable const TPoteriTreeModel* fModel = nullptr;
+    mutable std::optional<std::pair<QFont, QFont>> fFont;
 };
 
 // A caption of the header band in the band's font, or in a smaller one where its words do not
@@ -218,12 +254,12 @@ QString TPoteriTreeModel::Text(int n, int col) const
     case 3:
         return section ? ProklTypeCap(d.ProcType) : QString();
     case 4:
-        return GeneralNum(d.kDlina);
+        return LengthNum(d.kDlina);
     case 5:
     case 6:
     case 9:
     case 10:
-        return section ? GeneralNum(d.Value(col)) : QString();
+        return section ? RoundedNum(d.Value(col)) : QString();
     case 17:
     case 18:
         return FixedN(d.Value(col), 4);
@@ -414,7 +450,7 @@ TSvPoteriForm::TSvPoteriForm(QWidget* parent) : QWidget(parent)
     PotUchVST->setSelectionBehavior(QAbstractItemView::SelectRows);
     PotUchVST->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PotUchVST->setAlternatingRowColors(false);
-    PotUchVST->setItemDelegate(new TLossCellDelegate(PotUchVST, 4, {4, 5, 6, 9, 10}));
+    PotUchVST->setItemDelegate(new TLossCellDelegate(PotUchVST, 4));
     PotUchVST->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
                                             "border-bottom: 1px solid #d0d0d0; }"));
     PotUchVST->header()->setFixedHeight(10);

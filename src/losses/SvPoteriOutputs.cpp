@@ -248,7 +248,7 @@ TReport SvPoteriPrint(const TSvPoteriForm& form)
         case 1:
             return d.CapK;
         case 3:
-            return GeneralNum(d.kDlina);
+            return LengthNum(d.kDlina);
         default:
             return m.Text(n, kTreeCol[col]);
         }

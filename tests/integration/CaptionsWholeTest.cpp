@@ -11,10 +11,12 @@
 #include "calc/launch/CalcCalls.h"
 #include "losses/CalcTeploPoteriForm.h"
 #include "losses/SvPoteriForm.h"
+#include "platform/grid/XSGridPro.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
 #include "shell/WindowRegistry.h"
+#include "sourcedata/grids/SourceGridForm.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -27,26 +29,14 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace {
-
-// Where the design fixes a width narrower than its text: the wastewater pipe table writes its
-// lengths, diameters and roughness in the general form of up to 15 digits in columns of 50 to
-// 62 pixels (the user widens them; its print's columns follow the screen's); the heat-loss
-// summary writes its lengths, diameters and coefficients so in columns of 38 to 49 pixels that
-// the user cannot widen, where a number of up to six digits fits.
-bool Designed(const QString& where, const QString& finding)
-{
-    static const QRegularExpression general(QStringLiteral("\"\\d+[.,]\\d{6,}\""));
-    static const QRegularExpression long7(QStringLiteral("^loss cell, general \"(\\d[.,]?){7,}\""));
-    if (where.startsWith(QLatin1String("UchResDrainForm")))
-        return general.match(finding).hasMatch();
-    return (where == QLatin1String("SvPoteriForm") || where == QLatin1String("TSvPoteriForm")) &&
-        long7.match(finding).hasMatch();
-}
 
 // The texts of a window and of its print that are cut, or that write a number with the other
 // separator; one window's finding per line.
@@ -57,12 +47,52 @@ struct TFindings
     void Add(const QString& where, const QStringList& cut, const QStringList& separators)
     {
         for (const QString& c : cut)
-            if (!Designed(where, c))
-                Cut << where + QStringLiteral(": ") + c;
+            Cut << where + QStringLiteral(": ") + c;
         for (const QString& c : separators)
             Separators << where + QStringLiteral(": ") + c;
     }
 };
+
+// Every table of the window at its first row: the item views' first row chosen (the trees'
+// first branch open), the grids' first row below their caption rows, as a user's click leaves
+// them, with whatever the window shows for that row.
+void ChooseFirstRows(QWidget& w)
+{
+    for (TXSGridPro* g : w.findChildren<TXSGridPro*>())
+        if (g->isVisibleTo(&w) && g->RowCount() > g->FixedRows())
+            g->SetRow(g->FixedRows());
+    for (QAbstractItemView* v : w.findChildren<QAbstractItemView*>()) {
+        if (!v->isVisibleTo(&w) || !v->model() || v->model()->rowCount() == 0 || v->inherits("TXSInnerGrid"))
+            continue;
+        const QModelIndex first = v->model()->index(0, 0);
+        if (auto* tree = qobject_cast<QTreeView*>(v))
+            tree->expand(first);
+        const QModelIndex row = v->model()->hasChildren(first) ? v->model()->index(0, 0, first) : first;
+        v->setCurrentIndex(row.isValid() ? row : first);
+    }
+    QCoreApplication::processEvents();
+}
+
+// Each page of the window, nested pages within their page, by the callback with the path of
+// captions that leads to it.
+void EveryPage(QTabWidget* t, const QString& path, const std::function<void(const QString&)>& look)
+{
+    for (int i = 0; i < t->count(); ++i) {
+        if (!t->isTabVisible(i) || !t->isTabEnabled(i))
+            continue;
+        t->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QString here = path + QLatin1Char('/') + t->tabText(i);
+        look(here);
+        for (QTabWidget* inner : t->widget(i)->findChildren<QTabWidget*>()) {
+            QWidget* up = inner->parentWidget();
+            while (up && !qobject_cast<QTabWidget*>(up))
+                up = up->parentWidget();
+            if (up == t)
+                EveryPage(inner, here, look);
+        }
+    }
+}
 
 class CaptionsWholeTest : public ResultTablesTest
 {
@@ -81,7 +111,8 @@ protected:
         fPainted.Clear();
         frame->repaint();
         (void)Picture(frame);
-        fFound.Add(name, CutCaptions(w) + fPainted.Cut(), NumbersWithOtherSeparator(ShownTexts(w) + fPainted.All()));
+        fFound.Add(name, CutCaptions(w) + fPainted.Cut() + RawNumbers(ShownTexts(w) + fPainted.All()),
+            NumbersWithOtherSeparator(ShownTexts(w) + fPainted.All()));
         if (!print)
             return;
         QAbstractButton* b = FindButton(&w, QStringLiteral("Печать"));
@@ -322,6 +353,42 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
     EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
 
+// The source-data grids of the heating network, each opened by its command on the demo town
+// with the first row of its first group chosen: every header and every cell whole, and every
+// number in its column's format.
+TEST_F(CaptionsWholeTest, TheSourceDataGridsWithARowChosen)
+{
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    ParamSet.ExpOpt.IsAbonent = true;
+    ParamSet.Tables.ZDiamSoplo = 1;
+    for (const char* a :
+        {"acSource_PotrVvod", "acSource_PotrMain", "acSource_PotrZSO", "acSource_PotrNZSO", "acSource_PotrGVSpar",
+            "acSource_PotrGVS2stup", "acSource_PotrGVSdros", "acSource_PotrGVSposlZSO", "acSource_PotrGVSPred",
+            "acSource_PotrVnv", "acSource_PotrVvv", "acSource_CTPZSO", "acSource_CTPNZSO", "acSource_CTPGVSpar",
+            "acSource_Uch", "acSource_TeploPoteri", "acSource_TK", "acSource_Zad", "acSource_Regul"}) {
+        SCOPED_TRACE(a);
+        QAction* action = f->Action(QString::fromLatin1(a));
+        ASSERT_NE(action, nullptr);
+        if (!action->isEnabled())
+            continue;
+        const QList<TSourceGridForm*> before = f->findChildren<TSourceGridForm*>();
+        ASSERT_TRUE(Trigger(action));
+        for (TSourceGridForm* w : f->findChildren<TSourceGridForm*>()) {
+            if (before.contains(w) || !w->isVisible())
+                continue;
+            ChooseFirstRows(*w);
+            const QString name = QString::fromLatin1(a).mid(QStringLiteral("acSource_").size());
+            Look(*w, w->objectName() + QLatin1Char('/') + name, false);
+            QWidget* frame = w->window() == w ? static_cast<QWidget*>(w) : w->parentWidget();
+            SaveArtefact(Picture(frame), QStringLiteral("captions-source-%1.png").arg(name));
+            frame->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
 // Every window of the registry, made by name and shown at its designed size (the first showing
 // fills what it can from the demo town): its captions whole and the window no smaller than its
 // layout's least size (artefacts/captions-<class>.png; on an X server, as CaptionsUnderXvfb runs
@@ -350,6 +417,26 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
         fPainted.Clear();
         SaveArtefact(Picture(w.get()), QStringLiteral("captions-%1%2.png").arg(name, onX ? "-xvfb" : ""));
         QStringList cut = CutCaptions(*w) + fPainted.Cut();
+        // Its pages, each with the first row of its tables chosen.
+        QStringList seen = cut;
+        const auto page = [&](const QString& path) {
+            ChooseFirstRows(*w);
+            fPainted.Clear();
+            (void)Picture(w.get());
+            for (const QString& c : CutCaptions(*w) + fPainted.Cut() + RawNumbers(ShownTexts(*w) + fPainted.All()))
+                if (!seen.contains(c)) {
+                    seen << c;
+                    cut << path + QStringLiteral(": ") + c;
+                }
+        };
+        page(QString());
+        for (QTabWidget* t : w->findChildren<QTabWidget*>()) {
+            QWidget* up = t->parentWidget();
+            while (up && up != w.get() && !qobject_cast<QTabWidget*>(up))
+                up = up->parentWidget();
+            if (up == w.get() && t->isVisibleTo(w.get()))
+                EveryPage(t, QString(), page);
+        }
         // Smaller than its least size, a window cuts whatever its layout holds.
         if (w->width() < w->minimumWidth() || w->height() < w->minimumHeight())
             cut << QStringLiteral("shown at %1 x %2, less than its least %3 x %4")

@@ -5,6 +5,7 @@
 // tables checked against what the run stored, with their colours, selection filter, show on
 // scheme, spreadsheets read back by openpyxl and prints read back by pdftotext.
 
+#include "CaptionFit.h"
 #include "DemoClientFixture.h"
 #include "ExternalReaders.h"
 #include "RouteActions.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -218,14 +220,20 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("Количество точек: %1").arg(rows.size()));
     EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral("Максимальный напор: ") + QString::number(highest, 'f', 1));
     EXPECT_EQ(w->StatusPanels[2]->text(),
-        QStringLiteral("Суммарная длина: ") + QString::number(length, 'g', 15).replace('.', QLocale().decimalPoint()));
+        QStringLiteral("Суммарная длина: ") +
+            QString::number(std::round(length * 10) / 10, 'g', 15).replace('.', QLocale().decimalPoint()))
+        << "the length to a tenth of a metre";
     EXPECT_EQ(w->StatusPanels[3]->text(), QStringLiteral("Тип графика:")) << "the last panel keeps its text";
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Профиль -> ")));
     EXPECT_EQ(grid.Grid().ColCount(), rows.size() - 1);
     w->parentWidget()->showMaximized();
     QTest::qWait(50);
+    // Every label of the profile and its table whole, none over another, none out of sight.
+    TPaintedTexts painted;
+    grid.RepaintAll();
     const QImage whole = Picture(w);
     SaveArtefact(whole, QStringLiteral("drain-profile.png"));
+    EXPECT_TRUE(painted.Cut().isEmpty()) << S(painted.Cut().join(QLatin1Char('\n')));
 
     // A table cell tells its value.
     fClient.Boxes.Texts.clear();
@@ -242,8 +250,11 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     EXPECT_EQ(pages, (int(rows.size()) - 1 + 3) / 4);
     ASSERT_TRUE(Click(w->BitBtn8));
     EXPECT_EQ(w->PageEdit->text(), QStringLiteral("2 из %1").arg(pages));
+    painted.Clear();
+    grid.RepaintAll();
     const QImage page2 = Picture(w);
     SaveArtefact(page2, QStringLiteral("drain-profile-page2.png"));
+    EXPECT_TRUE(painted.Cut().isEmpty()) << S(painted.Cut().join(QLatin1Char('\n')));
     EXPECT_GT(DifferingPixels(whole, page2), 1000);
     ASSERT_TRUE(Click(w->OneCheck));
 
@@ -268,12 +279,17 @@ TEST_F(DrainProfileTest, ARoutePickedOnTheSchemeBuildsTheProfileOfTheStoredRun)
     ASSERT_TRUE(emf.open(QIODevice::ReadOnly));
     EXPECT_GT(emf.size(), 1000);
 
-    // A run rebuilds the open profile: a longer first pipe shows in the total length.
+    // A run rebuilds the open profile: a longer first pipe shows in the total length, a surveyed
+    // length of many decimals as a length is read, to a tenth of a metre.
     const QString before = w->StatusPanels[2]->text();
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE section_params SET DlinaP = DlinaP + 100 WHERE IdSection = %1")
-                                .arg(w->Route().value(0).Id2d)));
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("UPDATE section_params SET DlinaP = DlinaP + 100.0215047548 WHERE IdSection = %1")
+                        .arg(w->Route().value(0).Id2d)));
     ASSERT_TRUE(Run(f));
-    EXPECT_NE(w->StatusPanels[2]->text(), before);
+    const QString after = w->StatusPanels[2]->text();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Суммарная длина: \\d+([.,]\\d)?$")).match(after).hasMatch())
+        << S(after);
 }
 
 TEST_F(DrainProfileTest, TwoWindowsStayApartAndTheListsFollowTheSourcesButton)

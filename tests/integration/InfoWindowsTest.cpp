@@ -4,6 +4,7 @@
 // stored rows cell by cell; the pipe window's units and gauge switches, the recommended
 // diameters, the source's colours and clipboard text; the refresh after a run; the prints.
 
+#include "CaptionFit.h"
 #include "DemoClientFixture.h"
 #include "ExternalReaders.h"
 #include "UserActions.h"
@@ -415,6 +416,11 @@ TEST_F(InfoSystemsTest, EachSystemsPanelShowsItsStoredRowCellByCell)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     EXPECT_EQ(last->mapTo(scroll->viewport(), QPoint(0, last->height())).y(), scroll->viewport()->height());
     SaveArtefact(Picture(w), QStringLiteral("info-consumer-all-systems.png"));
+    // Every panel's captions whole, a designed break ("помеще- нии") only where a line breaks.
+    for (const QString& name : w->VisiblePanels()) {
+        const QStringList cut = ui_test::CutCaptions(*w->Panel(name));
+        EXPECT_TRUE(cut.isEmpty()) << S(name) << ": " << S(cut.join(QLatin1Char('\n')));
+    }
 }
 
 TEST_F(InfoSystemsTest, HeightsTotalsAndAConsumerWithoutSystems)

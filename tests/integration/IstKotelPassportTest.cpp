@@ -11,7 +11,9 @@
 #include "passports/engine/SourceNetworksGroup.h"
 #include "platform/chart/QtChartView.h"
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -108,9 +110,14 @@ TEST_F(IstKotelPassportTest, OkWritesBothRowsAndTheNameFollowsOnlyAWrittenScheme
         SCOPED_TRACE(c.Refused);
         Boxes.clear();
         int result = -1;
+        // A resistance of a few hundred-thousandths reads as a number, not as "2e-05".
+        fServer.Sql(QStringLiteral("UPDATE kotel_info SET SoprSP = 0.00002 WHERE Id = %1").arg(Id()));
         OnKotel = [&](TPassportForm& f) {
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Котельная"));
             EXPECT_EQ(f.NameEdit()->text(), QStringLiteral("К-1"));
+            auto* resistance = qobject_cast<QLineEdit*>(f.Control(QStringLiteral("DBEdit2")));
+            ASSERT_NE(resistance, nullptr);
+            EXPECT_EQ(resistance->text(), QStringLiteral("0") + QLocale().decimalPoint() + QStringLiteral("00002"));
             if (*c.Refused)
                 fServer.Hook(QStringLiteral("Test_RefuseApply"), {QString::fromLatin1(c.Refused), 1});
             EXPECT_TRUE(ui_test::TypeInto(f.NameEdit(), QStringLiteral("К-7")));

@@ -193,8 +193,12 @@ TEST_F(PezoFormTest, ARoutePickedOnTheSchemeBuildsTheGraphPagedAndInExcessHeads)
     EXPECT_EQ(w->PezoChartGrid->Grid().ColCount(), points - 1);
     w->parentWidget()->showMaximized();
     QTest::qWait(50);
+    // Every label of the graph and its table whole, none over another, none out of sight.
+    ui_test::TPaintedTexts painted;
+    w->PezoChartGrid->RepaintAll();
     const QImage whole = Picture(w);
     SaveArtefact(whole, QStringLiteral("pezo-route.png"));
+    EXPECT_TRUE(painted.Cut().isEmpty()) << painted.Cut().join(QLatin1Char('\n')).toStdString();
 
     // Paged: five points a page, the second page after the button.
     ASSERT_TRUE(Click(w->OneCheck));
@@ -205,8 +209,11 @@ TEST_F(PezoFormTest, ARoutePickedOnTheSchemeBuildsTheGraphPagedAndInExcessHeads)
     ASSERT_TRUE(Click(w->BitBtn8));
     EXPECT_EQ(w->PageEdit->text(), QStringLiteral("2 из %1").arg(pages));
     EXPECT_DOUBLE_EQ(ch.BottomAxis().Minimum(), ch.ForwardUch().GetX(4));
+    painted.Clear();
+    w->PezoChartGrid->RepaintAll();
     const QImage page2 = Picture(w);
     SaveArtefact(page2, QStringLiteral("pezo-page2.png"));
+    EXPECT_TRUE(painted.Cut().isEmpty()) << painted.Cut().join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(DifferingPixels(whole, page2), 1000);
     ASSERT_TRUE(Click(w->OneCheck));
 

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -375,6 +376,12 @@ TEST_F(PipePassportTest, EscapeInAnOpenMenuOrListClosesOnlyIt)
         };
         auto* kind = f.findChild<QToolButton*>(QStringLiteral("TipDiamsLab"));
         ASSERT_NE(kind, nullptr);
+        // The extra value's letter stands in a row of its own caption, not as a stray letter
+        // under the kind's.
+        auto* extra = f.findChild<QLabel*>(QStringLiteral("DiamDopParamLab"));
+        ASSERT_NE(extra, nullptr);
+        auto* caption = qobject_cast<QLabel*>(f.LabelOf(*extra));
+        EXPECT_TRUE(caption && caption->isVisibleTo(&f) && !caption->text().isEmpty());
         escapeThePopup();
         QTest::mouseClick(kind, Qt::LeftButton);
         QTest::qWait(150);

@@ -3,6 +3,7 @@
 // its tenants through their record dialog, its heat-use systems panel and the refusals of the
 // server, each reported where the passport reports it.
 
+#include "CaptionFit.h"
 #include "PotrFixture.h"
 
 #include <QDate>
@@ -331,6 +332,12 @@ TEST_F(PotrPassportTest, TenantsAreAddedInTheUsersUnitEditedAndDeleted)
         EXPECT_EQ(grid(f)->item(0, 2)->text(), Dec(QStringLiteral("1.5")));
         EXPECT_EQ(grid(f)->horizontalHeaderItem(5)->text(), QStringLiteral("Дата"));
         EXPECT_EQ(grid(f)->item(0, 5) ? grid(f)->item(0, 5)->text() : QString(), today);
+        // The row chosen as a click chooses it: its header's captions, now bold, still whole.
+        QTest::mouseClick(grid(f)->viewport(), Qt::LeftButton, Qt::NoModifier,
+            grid(f)->visualRect(grid(f)->model()->index(0, 1)).center());
+        EXPECT_EQ(grid(f)->currentRow(), 0);
+        const QStringList cut = ui_test::CutCaptions(*grid(f));
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
         ui_test::SaveArtefact(ui_test::Picture(&f), QStringLiteral("potr-tenants.png"));
         QTest::keyClick(&f, Qt::Key_Escape);
     };

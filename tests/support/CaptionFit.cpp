@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -14,6 +16,8 @@
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace ui_test {
 
@@ -27,6 +31,14 @@ QString Where(const QWidget& w)
 QString Line(const QWidget& w, const QString& text, const QString& need)
 {
     return QStringLiteral("%1 \"%2\": %3").arg(Where(w), text, need);
+}
+
+// A caption that shows the designer's break ("помеще- нии") as a hyphen and a blank inside a
+// line: it was meant to break there, or to read as one word.
+bool ShowsDesignedBreak(const QString& text)
+{
+    static const QRegularExpression designed(QStringLiteral("\\p{L}- \\p{Ll}"));
+    return designed.match(text).hasMatch();
 }
 
 bool Shown(const QWidget& w, const QWidget& window)
@@ -71,16 +83,30 @@ void Header(QHeaderView& h, QStringList& out, bool cut)
     QAbstractItemModel* m = h.model();
     if (!m || !h.isVisible() || h.height() == 0)
         return;
+    // A column shown without a caption between captioned ones is a column that was meant to be
+    // hidden (an id): its band stands empty in the header.
+    int lastNamed = -1;
+    for (int s = 0; s < h.count(); ++s)
+        if (!h.isSectionHidden(s) && h.sectionSize(s) > 0 &&
+            !m->headerData(s, h.orientation(), Qt::DisplayRole).toString().isEmpty())
+            lastNamed = s;
+    bool named = false;
     for (int s = 0; s < h.count(); ++s) {
         if (h.isSectionHidden(s) || h.sectionSize(s) == 0)
             continue;
         const QString text = m->headerData(s, h.orientation(), Qt::DisplayRole).toString();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
+            if (cut && named && s < lastNamed && h.orientation() == Qt::Horizontal)
+                out << Line(h, QString(), QStringLiteral("section %1 shown without a caption").arg(s));
             continue;
+        }
+        named = true;
         if (!cut) {
             out << text;
             continue;
         }
+        if (ShowsDesignedBreak(text))
+            out << Line(h, text, QStringLiteral("section %1 shows its designed break").arg(s));
         // A header that fits its captions itself notes them through the recorder.
         if (h.property("vdPaintsOwnText").toBool())
             continue;
@@ -93,7 +119,12 @@ void Header(QHeaderView& h, QStringList& out, bool cut)
         const QVariant a = m->headerData(s, h.orientation(), Qt::TextAlignmentRole);
         o.textAlignment = a.isValid() ? Qt::Alignment(a.toInt()) : h.defaultAlignment();
         QRect room = h.style()->subElementRect(QStyle::SE_HeaderLabel, &o, &h);
-        const QFont font = h.font();
+        // The sections of the chosen rows (or columns) are written in bold where the header marks them.
+        QFont font = h.font();
+        if (h.highlightSections() && h.selectionModel() &&
+            (h.orientation() == Qt::Horizontal ? h.selectionModel()->columnIntersectsSelection(s, h.rootIndex())
+                                               : h.selectionModel()->rowIntersectsSelection(s, h.rootIndex())))
+            font.setBold(true);
         // A one-line caption is cut by its width; a pixel of its descent at the edge is not.
         if (!(o.textAlignment & Qt::TextWordWrap))
             room.setHeight(std::max(room.height(), QFontMetrics(font).height()));
@@ -111,6 +142,8 @@ void Collect(QWidget& window, QStringList& out, bool cut)
             out << text;
         else if (has < needs)
             out << Line(w, text, QStringLiteral("needs %1, has %2").arg(needs).arg(has));
+        else if (ShowsDesignedBreak(text) && !out.contains(Line(w, text, QStringLiteral("shows its designed break"))))
+            out << Line(w, text, QStringLiteral("shows its designed break"));
     };
     QList<QWidget*> all = window.findChildren<QWidget*>();
     all.prepend(&window);
@@ -120,9 +153,17 @@ void Collect(QWidget& window, QStringList& out, bool cut)
         if (auto* l = qobject_cast<QLabel*>(w)) {
             if (l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text()))
                 continue;
-            if (l->wordWrap())
+            if (l->wordWrap()) {
                 look(*l, l->text(), l->height(), l->heightForWidth(l->width()));
-            else {
+                // A word wider than the label is cut at its sides, however many lines it has.
+                // (Measured as the label lays its text out, to a fraction of a pixel; half a pixel is no cut.)
+                const QRect room = l->contentsRect().adjusted(l->margin(), 0, -l->margin(), 0);
+                const qreal wide = QFontMetricsF(l->font())
+                                       .boundingRect(QRectF(0, 0, room.width(), 100000),
+                                           int(l->alignment() & Qt::AlignHorizontal_Mask) | Qt::TextWordWrap, l->text())
+                                       .width();
+                look(*l, l->text(), room.width(), int(std::ceil(wide - 0.5)));
+            } else {
                 look(*l, l->text(), l->width(), l->minimumSizeHint().width());
                 // A line lower than its font shows only part of its letters.
                 if (l->width() >= l->minimumSizeHint().width())
@@ -206,15 +247,47 @@ TPaintedTexts::~TPaintedTexts()
 QStringList TPaintedTexts::Cut(const char* painter) const
 {
     QStringList out;
-    for (const TPaintedText& t : fTexts) {
-        if ((painter && qstrcmp(painter, t.Painter) != 0) || TextFitsBox(t.Text, t.Font, t.Box, t.Flags))
-            continue;
-        const QString line = QStringLiteral("%1 \"%2\": box %3 x %4")
-                                 .arg(QString::fromLatin1(t.Painter), t.Text)
-                                 .arg(t.Box.width(), 0, 'f', 0)
-                                 .arg(t.Box.height(), 0, 'f', 0);
+    const auto add = [&](const QString& line) {
         if (!out.contains(line))
             out << line;
+    };
+    const auto mine = [&](const TPaintedText& t) { return !painter || qstrcmp(painter, t.Painter) == 0; };
+    const auto where = [](const QRectF& r) {
+        return QStringLiteral("%1,%2 %3 x %4")
+            .arg(r.left(), 0, 'f', 0)
+            .arg(r.top(), 0, 'f', 0)
+            .arg(r.width(), 0, 'f', 0)
+            .arg(r.height(), 0, 'f', 0);
+    };
+    for (const TPaintedText& t : fTexts) {
+        if (!mine(t))
+            continue;
+        if (!TextFitsBox(t.Text, t.Font, t.Box, t.Flags))
+            add(QStringLiteral("%1 \"%2\": box %3 x %4")
+                    .arg(QString::fromLatin1(t.Painter), t.Text)
+                    .arg(t.Box.width(), 0, 'f', 0)
+                    .arg(t.Box.height(), 0, 'f', 0));
+        if (ShowsDesignedBreak(t.Text))
+            add(QStringLiteral("%1 \"%2\": shows its designed break").arg(QString::fromLatin1(t.Painter), t.Text));
+        // A text drawn at a point: whole within what the device shows, and clear of the others.
+        if (t.Covers.isEmpty() || t.Shows.isEmpty())
+            continue;
+        const QRectF letters = t.Covers.adjusted(0.5, 0.5, -0.5, -0.5);
+        // (One wholly out of sight is scrolled away, not cut.)
+        if (t.Shows.intersects(letters) && !t.Shows.contains(letters))
+            add(QStringLiteral("%1 \"%2\": at %3 runs out of %4")
+                    .arg(QString::fromLatin1(t.Painter), t.Text, where(t.Covers), where(t.Shows)));
+        for (const TPaintedText& o : fTexts) {
+            if (&o == &t || o.Device != t.Device || o.Covers.isEmpty() || !mine(o) || !t.Shows.intersects(letters) ||
+                !o.Shows.intersects(o.Covers))
+                continue;
+            if (o.Text == t.Text && o.Covers == t.Covers)
+                continue; // the same text painted again
+            const QRectF both = letters.intersected(o.Covers.adjusted(0.5, 0.5, -0.5, -0.5));
+            if (both.width() > 1 && both.height() > 1 && &t < &o)
+                add(QStringLiteral("%1 \"%2\" at %3 and \"%4\" at %5 cover each other")
+                        .arg(QString::fromLatin1(t.Painter), t.Text, where(t.Covers), o.Text, where(o.Covers)));
+        }
     }
     return out;
 }
@@ -253,6 +326,27 @@ QStringList NumbersWithOtherSeparator(const QStringList& texts)
     for (const QString& t : texts)
         if (wrong.match(t).hasMatch() && !out.contains(t))
             out << t;
+    return out;
+}
+
+QStringList RawNumbers(const QStringList& texts)
+{
+    static const QRegularExpression exponent(
+        QStringLiteral("(?<![\\p{L}\\d])\\d+(?:[.,]\\d+)?e[-+]?\\d+(?![\\p{L}\\d])"));
+    static const QRegularExpression number(QStringLiteral("(?<![\\d.,])\\d+[.,]\\d+(?![\\d.,])"));
+    QStringList out;
+    for (const QString& t : texts) {
+        bool raw = exponent.match(t).hasMatch();
+        for (auto it = number.globalMatch(t); !raw && it.hasNext();) {
+            QString digits = it.next().captured();
+            digits.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+            while (digits.startsWith(QLatin1Char('0')))
+                digits.remove(0, 1);
+            raw = digits.size() >= 12;
+        }
+        if (raw && !out.contains(QStringLiteral("\"%1\": a raw number").arg(t)))
+            out << QStringLiteral("\"%1\": a raw number").arg(t);
+    }
     return out;
 }
 

@@ -50,5 +50,8 @@ QStringList ShownTexts(QWidget& window);
 // Of these texts, those that write a decimal number with the other separator than the locale's
 // (QLocale()); dates ("17.12.2026") and times are no numbers here.
 QStringList NumbersWithOtherSeparator(const QStringList& texts);
+// Of these texts, those that show a number raw, as no one reads a quantity: with an exponent
+// ("2e-05") or with twelve significant digits or more ("4,41588043316392"), one line each.
+QStringList RawNumbers(const QStringList& texts);
 
 } // namespace ui_test

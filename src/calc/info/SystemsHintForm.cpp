@@ -2,6 +2,7 @@
 
 #include "calc/info/InfoCalls.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/Captions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScreenFit.h"
 #include "shell/ClientDataModul.h"
@@ -21,9 +22,10 @@ namespace {
 constexpr int kStripHeight = 14;
 constexpr int kDesignWidth = 633;
 
+// A column's caption, its designed breaks where the line may break.
 QLabel* Header(const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(BreakableCaption(text), parent);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     return l;

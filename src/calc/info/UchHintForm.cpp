@@ -5,6 +5,7 @@
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
+#include "platform/ui/Captions.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -130,7 +131,7 @@ void TUchHintForm::Build()
         auto* hl = new QVBoxLayout(head);
         hl->setContentsMargins(0, 0, 0, 0);
         hl->setSpacing(0);
-        auto* title = new QLabel(QString::fromUtf8(c.Title), head);
+        auto* title = new QLabel(BreakableCaption(QString::fromUtf8(c.Title)), head);
         title->setObjectName(key + QStringLiteral("Title"));
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);

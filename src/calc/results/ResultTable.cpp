@@ -25,8 +25,9 @@ QString FormatResValue(double v, const char* format)
 {
     if (std::strcmp(format, ResFmt::N) == 0)
         return QLocale().toString(v, 'f', 2);
+    // The general form to the digits a measured quantity carries: fifteen would fit no column.
     if (std::strcmp(format, ResFmt::General) == 0)
-        return QLocale().toString(v, 'g', 15);
+        return LocaleRounded(v);
     const char* f = std::strcmp(format, ResFmt::Heat) == 0 ? EdIzmFormats[size_t(HeatUnit())] : format;
     return LocalePrintf(f, v).trimmed();
 }

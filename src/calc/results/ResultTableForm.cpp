@@ -7,6 +7,7 @@
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Captions.h"
+#include "platform/ui/HeaderFit.h"
 #include "platform/ui/PaintedText.h"
 #include "platform/ui/TextToolButton.h"
 #include "scheme/arrays/AllArrays.h"
@@ -111,37 +112,6 @@ protected:
 private:
     QTreeView* fTree;
     QList<TResHeaderGroup> fGroups;
-};
-
-// The tree's own header where it carries the captions: a caption that does not fit its
-// section at the header's size wraps in a smaller one, down to the least that reads.
-class TFitHeader : public QHeaderView
-{
-public:
-    explicit TFitHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setProperty("vdPaintsOwnText", true); }
-
-protected:
-    void paintSection(QPainter* p, const QRect& rect, int section) const override
-    {
-        if (!rect.isValid())
-            return;
-        const QString text =
-            model() ? model()->headerData(section, orientation(), Qt::DisplayRole).toString() : QString();
-        QStyleOptionHeader o;
-        initStyleOption(&o);
-        o.rect = rect;
-        o.section = section;
-        o.text = text;
-        o.textAlignment = defaultAlignment();
-        const QRect room = style()->subElementRect(QStyle::SE_HeaderLabel, &o, this);
-        const int flags = int(defaultAlignment());
-        const QFont f = FontToFit(text, font(), room, flags, kLeastTitleSize);
-        p->save();
-        p->setFont(f);
-        QHeaderView::paintSection(p, rect, section);
-        p->restore();
-        NotePaintedText({text, f, room, flags, "header"});
-    }
 };
 
 constexpr int kNumberMargin = 1;
@@ -292,7 +262,7 @@ void TResultTableForm::BuildUi()
             : fDecl.Query == TResQuery::Consumers                                       ? QStringLiteral("PotrResVST")
                                                                                         : QStringLiteral("ResUchVST"));
     if (fDecl.HeaderPanel.isEmpty())
-        fTree->setHeader(new TFitHeader(fTree));
+        fTree->setHeader(new TFitHeader(fTree, kLeastTitleSize));
     fTree->setModel(fModel);
     fTree->setUniformRowHeights(true);
     fTree->setAllColumnsShowFocus(true);

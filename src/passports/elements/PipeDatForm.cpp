@@ -944,8 +944,8 @@ TPassportDecl PipeDecl(TPipeKind kind)
             C(H::DiamO, QStringLiteral("DiamOCBox"), QStringLiteral("Обр."), TCtl::Lookup, S::Uchastki, {}, hydro),
             params);
     d.Controls << In(KindLetter(), params)
-               << In(Custom(
-                         H::DiamDopParamLab, QStringLiteral("DiamDopParamLab"), QString(), [] { return new QLabel; }),
+               << In(Custom(H::DiamDopParamLab, QStringLiteral("DiamDopParamLab"), QStringLiteral("Доп. параметр"),
+                         [] { return new QLabel; }),
                       params);
     const QString lenName = heat ? QStringLiteral("DlinaPDBEdit") : QStringLiteral("DBEdit4");
     TControlDecl lenP = C(H::DlinaP, lenName, heat ? QStringLiteral("Длина, м  Под.") : QStringLiteral("Длина, м"),

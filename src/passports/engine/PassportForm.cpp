@@ -241,6 +241,10 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         for (const QString& item : c.Items)
             heads << BreakableCaption(item);
         g->setHorizontalHeaderLabels(heads);
+        // A column declared without a caption holds a record's ids: hidden from the start, not
+        // only once the list is filled.
+        for (int i = 0; i < c.Items.size(); ++i)
+            g->setColumnHidden(i, c.Items[i].isEmpty());
         WrapHeaderCaptions(g->horizontalHeader());
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);

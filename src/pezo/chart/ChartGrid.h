@@ -14,6 +14,8 @@
 #include <QFont>
 #include <QFrame>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QPen>
 #include <QPoint>
 #include <QStringList>
@@ -50,6 +52,10 @@ struct TChartCanvas
     int Base = 0; // the bottom edge of the plot
     int PlotLeft = 0, PlotTop = 0, PlotRight = 0;
     int TextHeight = 0; // of the labels' font
+    // The boxes of the axes' labels and titles and of the points' labels drawn so far: a point's
+    // label that would cover one goes to the other side of its point, or is left out as the
+    // axes leave out a tick label with no room (the table under the plot shows every value).
+    QList<QRect> Taken;
 };
 
 class TAxis

@@ -20,6 +20,8 @@
 #include <QStaticText>
 #include <QtMath>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -73,12 +75,12 @@ int TextWidth(QPainter& p, const QString& text)
 }
 
 // The text with its top left corner at (x, y), on an opaque background when one is given.
-void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background)
+void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background, const QRect& behind)
 {
     if (PaintedTextRecorded()) {
         const QFontMetricsF fm(p.font(), p.device());
-        NotePaintedText({text, p.font(), QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()),
-            Qt::AlignLeft | Qt::AlignTop, "graph"});
+        NoteDrawnText(p, text, QRectF(x, y, fm.horizontalAdvance(text) + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop,
+            "graph", behind);
     }
     if (const QStaticText* st = ScreenText(p, text)) {
         if (background.isValid())
@@ -121,26 +123,44 @@ void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor m
 {
     QPainter& p = *c.P;
     const int w = TextWidth(p, text), h = c.TextHeight;
-    const int x = at.x(), y = at.y();
+    int x = at.x();
+    const int y = at.y();
+    // Within the plot: a label of the first or last point, centred on it, would lie over the
+    // axis's labels or run past the frame; one above the plot's top would cover the axis's
+    // title, one below its bottom the table. It moves along its point's line instead.
+    const int edge = c.Printed && pageOffsets ? RoundHalfEven(3 * c.S) : 3;
+    if (c.PlotRight - c.PlotLeft > w + 2 * edge)
+        x = std::clamp(x, c.PlotLeft + edge + w / 2, c.PlotRight - edge - (w - w / 2));
+    if (!below && y - h - 2 * edge < c.PlotTop)
+        below = true;
+    else if (below && y + h + 2 * edge > c.Base && y - h - 2 * edge >= c.PlotTop)
+        below = false;
+    const bool screen = !c.Printed || !pageOffsets;
+    const int o = screen ? 2 : RoundHalfEven(2 * c.S), l = screen ? 4 : RoundHalfEven(4 * c.S),
+              m = screen ? 1 : RoundHalfEven(c.S);
+    const auto boxOf = [&](bool under) {
+        return under ? QRect(QPoint(x - w / 2 - o, y + l - m), QPoint(x - w / 2 + w + o, y + l + m + h))
+                     : QRect(QPoint(x - w / 2 - o, y - h - l - m), QPoint(x - w / 2 + w + o, y + m - l));
+    };
+    const auto free = [&](const QRect& box) {
+        for (const QRect& r : std::as_const(c.Taken))
+            if (r.intersects(box.adjusted(1, 1, -1, -1)))
+                return false;
+        return true;
+    };
+    if (!free(boxOf(below))) {
+        if (!free(boxOf(!below)))
+            return;
+        below = !below;
+    }
+    const QRect box = boxOf(below);
+    c.Taken.append(box);
     static const QPen screenPen = Pen(kMarkPen, 1), printPen = Pen(kMarkPen, 2);
     p.setPen(c.Printed ? printPen : screenPen);
     p.setBrush(Rgb(marks));
-    if (!c.Printed || !pageOffsets) {
-        if (below)
-            OutlineRect(p, x - w / 2 - 2, y + 3, x - w / 2 + w + 2, y + h + 5);
-        else
-            OutlineRect(p, x - w / 2 - 2, y - h - 5, x - w / 2 + w + 2, y - 3);
-        p.setPen(Qt::black);
-        TextOut(p, x - w / 2, below ? y + 4 : y - h - 4, text);
-        return;
-    }
-    const int o = RoundHalfEven(2 * c.S), l = RoundHalfEven(4 * c.S), m = RoundHalfEven(c.S);
-    if (below)
-        OutlineRect(p, x - w / 2 - o, y + l - m, x - w / 2 + w + o, y + l + m + h);
-    else
-        OutlineRect(p, x - w / 2 - o, y - h - l - m, x - w / 2 + w + o, y + m - l);
+    OutlineRect(p, box.left(), box.top(), box.right(), box.bottom());
     p.setPen(Qt::black);
-    TextOut(p, x - w / 2, below ? y + l : y - h - l, text);
+    TextOut(p, x - w / 2, below ? y + l : y - h - l, text, QColor(), box);
 }
 
 void Diamond(QPainter& p, const QPoint& at, int half)
@@ -177,6 +197,7 @@ void TAxis::DrawLabels(TChartCanvas& c)
             if (i > 0 && !(lastTop > RoundHalfEven(y - h / 2.0 + h)))
                 continue;
             TextOut(p, c.PlotLeft - w - gap, top, fLabels[i], background);
+            c.Taken.append(QRect(c.PlotLeft - w - gap, top, w + 1, h));
             lastTop = top;
         }
     } else {
@@ -186,10 +207,12 @@ void TAxis::DrawLabels(TChartCanvas& c)
         int remembered = 0;
         for (int i = 0; i < n; ++i, x += AOwner->HorDelCell()) {
             const int w = TextWidth(p, fLabels[i]);
-            const int left = RoundHalfEven(x - w / 2.0);
+            // The first label starts at the plot's edge rather than under the left axis's last.
+            const int left = std::max(RoundHalfEven(x - w / 2.0), i == 0 && n > 1 ? c.PlotLeft : INT_MIN);
             if (i > 0 && !(remembered + w < left))
                 continue;
             TextOut(p, left, c.Base + (c.Printed ? 15 : 3), fLabels[i], background);
+            c.Taken.append(QRect(left, c.Base + (c.Printed ? 15 : 3), w + 1, TextHeight(p)));
             remembered = left + 3;
         }
     }
@@ -197,9 +220,10 @@ void TAxis::DrawLabels(TChartCanvas& c)
     SetFont(p, c.Printed ? 10 : 9, !c.Printed);
     const int tw = TextWidth(p, fTitle), th = TextHeight(p);
     if (!c.Printed) {
-        if (fType == axVert)
+        if (fType == axVert) {
             TextOut(p, c.PlotLeft - tw / 2, c.PlotTop - th, fTitle, background);
-        else
+            c.Taken.append(QRect(c.PlotLeft - tw / 2, c.PlotTop - th, tw + 1, th));
+        } else
             TextOut(
                 p, c.PlotLeft + int(plotW) / 2 - tw / 2, owner.TopPanel()->height() - 13 - th / 2, fTitle, background);
         return;

@@ -18,7 +18,9 @@ void OutlineRect(QPainter& p, int l, int t, int r, int b);
 int TextWidth(QPainter& p, const QString& text);
 int TextHeight(QPainter& p);
 // The text with its top left corner at (x, y), on an opaque background when one is given.
-void TextOut(QPainter& p, int x, int y, const QString& text, const QColor& background = QColor());
+// `behind` is the box drawn under the text, where one is.
+void TextOut(
+    QPainter& p, int x, int y, const QString& text, const QColor& background = QColor(), const QRect& behind = QRect());
 void SetFont(QPainter& p, double points, bool bold = false, const QString& face = QString());
 QPen Pen(TColor color, int width, Qt::PenStyle style = Qt::SolidLine);
 // A label of a point in its box: above or below the point; the screen's offsets or, with

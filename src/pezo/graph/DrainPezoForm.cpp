@@ -53,12 +53,6 @@ void ShowRow(TDrainChartGrid& grid, int row, bool on)
         caps.SetHD(on);
 }
 
-QString GeneralText(double v)
-{
-    QString s = FloatToStrPoint(v);
-    return s.replace(QLatin1Char('.'), LocaleDecimalSeparator());
-}
-
 } // namespace
 
 TDrainPezoForm::TDrainPezoForm(QWidget* parent) : TPezoForm(parent, new TDrainChartGrid)
@@ -106,7 +100,7 @@ void TDrainPezoForm::SetProfileStatus(double maxLevel, double length)
 {
     StatusPanels[0]->setText(QStringLiteral("Количество точек: %1").arg(fMarshrut.size()));
     StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(maxLevel, 1));
-    StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + GeneralText(length));
+    StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + RouteLengthText(length));
 }
 
 void TDrainPezoForm::MakePezoBtnClick()

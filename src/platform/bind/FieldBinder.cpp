@@ -61,11 +61,8 @@ QString TFieldBinder::NumberText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    QString s = QString::number(v.toDouble(), 'g', 15);
-    const QChar sep = LocaleDecimalPoint();
-    if (sep != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), sep);
-    return s;
+    // Whole, as the field holds it, and without an exponent that no one types ("2e-05").
+    return LocaleGeneralFixed(v.toDouble());
 }
 
 bool TFieldBinder::ParseNumber(const QString& text, QVariant& out)

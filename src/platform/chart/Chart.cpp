@@ -1,6 +1,7 @@
 #include "platform/chart/Chart.h"
 
 #include "platform/core/LocaleNumber.h"
+#include "platform/ui/PaintedText.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -143,6 +144,16 @@ QRectF TChart::PlotArea(const QRectF& rect, double scale) const
     return QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
 }
 
+namespace {
+// A text of the chart, drawn and noted for the check that reads whether labels have their room
+// and keep clear of one another.
+void ChartText(QPainter& painter, const QRectF& room, int flags, const QString& text, const QRectF& behind = {})
+{
+    painter.drawText(room, flags, text);
+    NoteDrawnText(painter, text, room, flags, "chart", behind);
+}
+} // namespace
+
 void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
 {
     painter.save();
@@ -161,7 +172,7 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
     if (!Title.isEmpty()) {
         painter.setFont(ChartFont(scale, 10, true));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(rect.left(), rect.top() + kMargin * scale / 2, rect.width(), plot.top() - rect.top()),
+        ChartText(painter, QRectF(rect.left(), rect.top() + kMargin * scale / 2, rect.width(), plot.top() - rect.top()),
             Qt::AlignHCenter | Qt::AlignTop, Title);
     }
 
@@ -186,7 +197,7 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
             painter.setPen(axisPen);
             painter.drawLine(QPointF(plot.left() - kTick * scale, y), QPointF(plot.left(), y));
-            painter.drawText(
+            ChartText(painter,
                 QRectF(rect.left(), y - fm.height() / 2, plot.left() - rect.left() - kTick * scale - 2, fm.height()),
                 Qt::AlignRight | Qt::AlignVCenter, Number(v));
         }
@@ -196,7 +207,7 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
         painter.translate(rect.left() + kMargin * scale / 2, plot.center().y());
         painter.rotate(-90);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height()), Qt::AlignCenter, Left.Title);
+        ChartText(painter, QRectF(-plot.height() / 2, 0, plot.height(), fm.height()), Qt::AlignCenter, Left.Title);
         painter.restore();
     }
 
@@ -216,8 +227,8 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
             painter.drawLine(QPointF(X, plot.top()), QPointF(X, plot.bottom()));
             painter.setPen(axisPen);
             painter.drawLine(QPointF(X, plot.bottom()), QPointF(X, plot.bottom() + kTick * scale));
-            painter.drawText(
-                QRectF(X - w / 2 - 1, plot.bottom() + kTick * scale, w + 2, fm.height()), Qt::AlignCenter, text);
+            ChartText(painter, QRectF(X - w / 2 - 1, plot.bottom() + kTick * scale, w + 2, fm.height()),
+                Qt::AlignCenter, text);
         };
         bool labelled = false;
         if (Bottom.LabelsFromPoints) {
@@ -248,7 +259,8 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
     }
     if (!Bottom.Title.isEmpty()) {
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(plot.left(), rect.bottom() - kMargin * scale - fm.height(), plot.width(), fm.height()),
+        ChartText(painter,
+            QRectF(plot.left(), rect.bottom() - kMargin * scale - fm.height(), plot.width(), fm.height()),
             Qt::AlignCenter, Bottom.Title);
     }
 
@@ -312,11 +324,11 @@ void TChart::Paint(QPainter& painter, const QRectF& rect, double scale) const
         painter.setPen(QPen(Qt::black, 0.5 * scale));
         painter.setBrush(QColor(255, 255, 225));
         painter.drawRect(box);
-        painter.drawText(box, Qt::AlignCenter, text);
+        ChartText(painter, box, Qt::AlignCenter, text, box);
     }
     if (!Caption.isEmpty()) {
         painter.setPen(Qt::black);
-        painter.drawText(plot.adjusted(4 * scale, 2 * scale, 0, 0), Qt::AlignLeft | Qt::AlignTop, Caption);
+        ChartText(painter, plot.adjusted(4 * scale, 2 * scale, 0, 0), Qt::AlignLeft | Qt::AlignTop, Caption);
     }
     painter.restore();
 }

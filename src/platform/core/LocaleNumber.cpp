@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,6 +39,30 @@ QString LocalePrintf(const char* format, double v)
     if (sep != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), sep);
     return s;
+}
+
+QString LocaleRounded(double v, int significant, int decimals)
+{
+    if (!std::isfinite(v))
+        return Plain().toString(v);
+    int d = decimals;
+    if (d < 0) {
+        const int magnitude = v == 0 ? 0 : int(std::floor(std::log10(std::abs(v))));
+        d = std::clamp(significant - 1 - magnitude, 0, 15);
+    }
+    const double scale = std::pow(10.0, d);
+    const double rounded = std::round(v * scale) / scale;
+    // The shortest fixed text of the rounded value: no trailing zeros, no exponent.
+    return Plain().toString(rounded == 0 ? 0.0 : rounded, 'f', QLocale::FloatingPointShortest);
+}
+
+QString LocaleGeneralFixed(double v)
+{
+    if (!std::isfinite(v))
+        return Plain().toString(v);
+    // The value as its 15 digits give it, then written out in full.
+    const double general = QString::number(v, 'g', 15).toDouble();
+    return Plain().toString(general, 'f', QLocale::FloatingPointShortest);
 }
 
 bool ParseTypedNumber(const QString& text, double& out)

@@ -14,6 +14,16 @@ QChar LocaleDecimalPoint();
 QString LocaleNumber(double v, int decimals);
 // The general form of up to 15 significant digits ("12,5"), without thousands separators.
 QString LocaleGeneral(double v);
+// A value as a user reads it in a narrow cell or a status line: rounded to `significant`
+// significant digits (six, as printf's general form writes them; a whole number keeps all its
+// digits), or to `decimals` decimals
+// where the quantity has a precision of its own (-1: none), written without an exponent and
+// without trailing zeros ("0,00002", "5741,2"). The tail of digits a sum or a unit conversion
+// leaves is no figure anyone measured.
+QString LocaleRounded(double v, int significant = 6, int decimals = -1);
+// The general form of up to 15 significant digits as LocaleGeneral, but never with an
+// exponent ("0,00002", not "2e-05"): the text of a value that a user edits and writes back.
+QString LocaleGeneralFixed(double v);
 // A printf format of one double ("%5.2f") with the locale's separator; the width is kept, so
 // that a column of such numbers lines up as printf aligns them.
 QString LocalePrintf(const char* format, double v);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -272,16 +273,29 @@ QLabel* TXSGridPro::ColCapLabel(int col) const
     return col >= 0 && col < static_cast<int>(MasLab.size()) ? MasLab[col] : nullptr;
 }
 
+namespace {
+// A caption's own font, as the window sets it; the label may show it smaller (AlignCaptions).
+const char* const kCapFont = "vdCaptionFont";
+
+void SetCapFont(QLabel* l, const QFont& f)
+{
+    l->setProperty(kCapFont, f);
+    l->setFont(f);
+}
+} // namespace
+
 QFont TXSGridPro::ColCapFont(int col) const
 {
     const QLabel* l = ColCapLabel(col);
-    return l ? l->font() : QFont();
+    return l ? l->property(kCapFont).value<QFont>() : QFont();
 }
 
 void TXSGridPro::SetColCapFont(int col, const QFont& f)
 {
-    if (QLabel* l = ColCapLabel(col))
-        l->setFont(f);
+    if (QLabel* l = ColCapLabel(col)) {
+        SetCapFont(l, f);
+        AlignCaptions();
+    }
 }
 
 int TXSGridPro::ColWidths(int col) const
@@ -334,7 +348,7 @@ void TXSGridPro::SetColCount(int n)
             const int w = Grid->DefaultColWidth();
             bev->setGeometry(x, 0, std::max(0, w), TopPanel->contentsRect().height());
             auto* lab = new QLabel(TopPanel);
-            lab->setFont(fCaptionFont);
+            SetCapFont(lab, fCaptionFont);
             lab->setWordWrap(true);
             lab->setAlignment(Qt::AlignCenter);
             lab->setAttribute(Qt::WA_TranslucentBackground);
@@ -415,7 +429,8 @@ void TXSGridPro::SetCaptionFont(const QFont& f)
 {
     fCaptionFont = f;
     for (QLabel* l : MasLab)
-        l->setFont(f);
+        SetCapFont(l, f);
+    AlignCaptions();
 }
 
 void TXSGridPro::SetGridLineWidths(int w)
@@ -557,6 +572,17 @@ void TXSGridPro::AlignCaptions()
     if (fRowAutoHeight && x > fOldWidth)
         Grid->ResetRowHeights(Grid->FixedRows());
     fOldWidth = x;
+    // The designed widths were drawn for a narrower screen font: a caption with a word wider
+    // than its column takes a smaller size, down to the least that reads.
+    for (QLabel* lab : MasLab) {
+        if (lab->width() <= 0 || lab->text().isEmpty())
+            continue;
+        const QFont own = lab->property(kCapFont).value<QFont>();
+        const QFont fit = FontToFit(lab->text(), own, QRectF(0, 0, lab->width(), 1e6),
+            Qt::AlignCenter | Qt::TextWordWrap, std::min(kLeastReadableSize, own.pointSizeF()));
+        if (fit != lab->font())
+            lab->setFont(fit);
+    }
     // The designed strip was drawn for a smaller screen font: a caption that wraps into more
     // lines than the strip holds makes it taller, so that no line of it is cut.
     int deficit = 0;
@@ -691,11 +717,37 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                     }
                 }
             } else if (attr->Wrap() == wtNone) {
-                p.drawText(leftFor(fm.horizontalAdvance(text), 1), rect.top() + 1 + fm.ascent(), text);
-                // A number is noted where a check reads whether it had its room; a name may run out.
-                if (attr->ColType() == ctNumeric && !fixed && PaintedTextRecorded())
-                    NotePaintedText({text, attr->Font(), QRectF(rect.left() + 1, rect.top(), W - 1, rect.height()),
-                        Qt::AlignLeft | Qt::AlignTop, "grid", true});
+                // The designed widths were drawn for a narrower screen font: a text wider than
+                // its cell takes a smaller size, down to the least that reads.
+                // Where even that is too wide, a text takes two lines or more, a word too long for
+                // the cell broken as a typesetter would.
+                const QRectF room(rect.left() + 1, rect.top(), W - 1, rect.height());
+                QFont font = attr->Font();
+                QString shown = text;
+                int flags = Qt::AlignLeft | Qt::AlignTop;
+                if (fm.horizontalAdvance(text) > W - 2) {
+                    const double least = std::min(kLeastReadableSize, font.pointSizeF());
+                    const QRectF box(0, 0, W - 2, rect.height() - 1);
+                    font = FontToFit(text, font, box, flags, least);
+                    if (!TextFitsBox(text, font, box, flags) && attr->ColType() != ctNumeric) {
+                        flags |= Qt::TextWordWrap;
+                        font = FontToFit(text, attr->Font(), box, flags, least);
+                        if (!TextFitsBox(text, font, box, flags))
+                            shown = WithWordBreaks(text, QFontMetricsF(font), box.width());
+                    }
+                }
+                p.setFont(font);
+                if (flags & Qt::TextWordWrap) {
+                    const int h = attr->Alignment() == calLeft ? Qt::AlignLeft
+                        : attr->Alignment() == calRight        ? Qt::AlignRight
+                                                               : Qt::AlignHCenter;
+                    p.drawText(rect.adjusted(1, 1, -1, 0), h | Qt::AlignTop | Qt::TextWordWrap, shown);
+                } else {
+                    const QFontMetrics m(font);
+                    p.drawText(leftFor(m.horizontalAdvance(shown), 1), rect.top() + 1 + m.ascent(), shown);
+                }
+                // Every cell's text is noted where a check reads whether it had its room.
+                NotePaintedText({shown, font, room, flags, "grid", attr->ColType() == ctNumeric && !fixed});
             } else {
                 const QStringList lines = SplitCellLines(text, fm, W - 2, attr->Wrap());
                 const int lh = fm.height();
@@ -703,9 +755,16 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                 const int rh = Grid->RowHeight(row);
                 if (fRowAutoHeight && !fixed && need > (attr->Alignment() == calRight ? rh : rh + 2))
                     Grid->SetRowHeight(row, need + 2);
-                for (int i = 0; i < lines.size(); ++i)
+                for (int i = 0; i < lines.size(); ++i) {
                     p.drawText(
                         leftFor(fm.horizontalAdvance(lines[i]), 1), rect.top() + 1 + i * lh + fm.ascent(), lines[i]);
+                    // A line below the row's bottom is cut; one wider than the cell, a word too long for it.
+                    const double top = rect.top() + 1 + i * lh;
+                    NotePaintedText({lines[i], attr->Font(),
+                        QRectF(
+                            rect.left() + 1, top, W - 1, std::max(0.0, std::min<double>(lh, rect.bottom() + 1 - top))),
+                        Qt::AlignLeft | Qt::AlignTop, "grid"});
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/ui/Captions.h"
 
+#include <QFontMetricsF>
 #include <QStringList>
 
 namespace {
@@ -45,4 +46,45 @@ QString PlainCaptionText(const QString& caption)
     QString s = caption;
     s.remove(kSoftHyphen);
     return s;
+}
+
+QString WithWordBreaks(const QString& caption, const QFontMetricsF& fm, double width)
+{
+    static const QString vowels = QStringLiteral("аеёиоуыэюяАЕЁИОУЫЭЮЯaeiouyAEIOUY");
+    const auto hasVowel = [&](const QString& s) {
+        for (QChar c : s)
+            if (vowels.contains(c))
+                return true;
+        return false;
+    };
+    const qreal hyphen = fm.horizontalAdvance(QLatin1Char('-'));
+    QString out;
+    qsizetype i = 0;
+    const qsizetype n = caption.size();
+    while (i < n) {
+        if (caption[i].isSpace()) {
+            out += caption[i++];
+            continue;
+        }
+        // A word with the marks that cling to it ("сопротивление,").
+        qsizetype e = i;
+        while (e < n && !caption[e].isSpace())
+            ++e;
+        QString rest = caption.mid(i, e - i);
+        // Break the rest of the word while it is wider than the box.
+        while (fm.horizontalAdvance(rest) > width) {
+            qsizetype at = -1;
+            for (qsizetype k = 2; k + 2 <= rest.size(); ++k)
+                if (vowels.contains(rest[k - 1]) && rest[k].isLetter() && hasVowel(rest.mid(k)) &&
+                    fm.horizontalAdvance(rest.left(k)) + hyphen <= width)
+                    at = k;
+            if (at < 0)
+                break; // no place a typesetter would break it: left whole
+            out += rest.left(at) + kSoftHyphen;
+            rest = rest.mid(at);
+        }
+        out += rest;
+        i = e;
+    }
+    return out;
 }

@@ -15,3 +15,11 @@ inline constexpr QChar kSoftHyphen = QChar(0x00AD);
 QString BreakableCaption(const QString& designed);
 // The caption as one line of text reads it (a file's cell, a hint): soft hyphens removed.
 QString PlainCaptionText(const QString& caption);
+
+class QFontMetricsF;
+
+// The caption with a soft hyphen in each word wider than `width` in that font, after a vowel
+// where the word's first part and a hyphen still fit (the last such place), so that a caption
+// in a designed box too narrow for its longest word breaks that word as a typesetter would
+// rather than losing its ends. Words that fit are left as they are.
+QString WithWordBreaks(const QString& caption, const QFontMetricsF& fm, double width);

@@ -1,7 +1,13 @@
 #include "platform/ui/HeaderFit.h"
 
+#include "platform/ui/Captions.h"
+#include "platform/ui/PaintedText.h"
+
 #include <QAbstractItemModel>
+#include <QFont>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QRegularExpression>
 #include <QStyle>
 
@@ -15,7 +21,12 @@ void FitHeight(QHeaderView* h)
     if (!m)
         return;
     const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-    const QFontMetrics fm(h->font());
+    // A header that marks the sections of the chosen rows writes them in bold: the room is
+    // measured for bold captions, so that choosing a row cuts none.
+    QFont font = h->font();
+    if (h->highlightSections())
+        font.setBold(true);
+    const QFontMetrics fm(font);
     int need = fm.height();
     for (int s = 0; s < h->count(); ++s) {
         if (h->isSectionHidden(s))
@@ -47,4 +58,30 @@ void WrapHeaderCaptions(QHeaderView* header)
     if (QAbstractItemModel* m = header->model())
         QObject::connect(m, &QAbstractItemModel::headerDataChanged, header, [header] { FitHeight(header); });
     FitHeight(header);
+}
+
+TFitHeader::TFitHeader(QWidget* parent, double least) : QHeaderView(Qt::Horizontal, parent), fLeast(least)
+{
+    setProperty("vdPaintsOwnText", true);
+}
+
+void TFitHeader::paintSection(QPainter* p, const QRect& rect, int section) const
+{
+    if (!rect.isValid())
+        return;
+    QStyleOptionHeaderV2 o;
+    initStyleOption(&o);
+    initStyleOptionForIndex(&o, section);
+    o.rect = rect;
+    const QRect room = style()->subElementRect(QStyle::SE_HeaderLabel, &o, this);
+    const int flags = int(o.textAlignment);
+    const QFont f = FontToFit(o.text, font(), room, flags, fLeast);
+    // Even in the least size a word wider than its column breaks where a typesetter would.
+    if (!TextFitsBox(o.text, f, room, flags))
+        o.text = WithWordBreaks(o.text, QFontMetricsF(f), room.width());
+    p->save();
+    p->setFont(f);
+    style()->drawControl(QStyle::CE_Header, &o, p, this);
+    p->restore();
+    NotePaintedText({o.text, f, room, flags, "header"});
 }

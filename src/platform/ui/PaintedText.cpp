@@ -1,6 +1,8 @@
 #include "platform/ui/PaintedText.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -30,6 +32,21 @@ void NotePaintedText(const TPaintedText& text)
 {
     if (Hook() && !text.Text.isEmpty())
         Hook()(text);
+}
+
+void NoteDrawnText(
+    QPainter& p, const QString& text, const QRectF& room, int flags, const char* painter, const QRectF& behind)
+{
+    if (!Hook() || text.isEmpty() || !p.device())
+        return;
+    const QTransform& t = p.transform();
+    const QRectF letters = QFontMetricsF(p.font(), p.device()).boundingRect(room, flags, text);
+    const QRectF device(0, 0, p.device()->width(), p.device()->height());
+    TPaintedText n {text, p.font(), room, flags, painter};
+    n.Covers = t.mapRect(behind.isEmpty() ? letters : behind.united(letters));
+    n.Shows = p.hasClipping() ? t.mapRect(p.clipBoundingRect()).intersected(device) : device;
+    n.Device = p.device();
+    Hook()(n);
 }
 
 bool TextFitsBox(const QString& text, const QFont& font, const QRectF& box, int flags)

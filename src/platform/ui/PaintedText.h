@@ -12,6 +12,7 @@
 #include <functional>
 
 class QPaintDevice;
+class QPainter;
 
 struct TPaintedText
 {
@@ -21,6 +22,13 @@ struct TPaintedText
     int Flags = 0; // Qt::AlignmentFlag | Qt::TextFlag as drawn
     const char* Painter = ""; // who drew it
     bool Number = false; // a numeric cell (data text that may elide is not noted)
+    // Where the text is drawn at a point rather than into a room: the area its drawing covers
+    // (its letters, or the box behind them), the part of the device that shows (the painter's
+    // clip, else the device), and the device, so that texts covering each other or running
+    // out of sight can be told. Empty for a text given a room.
+    QRectF Covers;
+    QRectF Shows;
+    const void* Device = nullptr;
 };
 
 using TPaintedTextHook = std::function<void(const TPaintedText&)>;
@@ -29,6 +37,15 @@ using TPaintedTextHook = std::function<void(const TPaintedText&)>;
 TPaintedTextHook SetPaintedTextHook(TPaintedTextHook hook);
 bool PaintedTextRecorded();
 void NotePaintedText(const TPaintedText& text);
+// Notes a text the painter draws in its current font into `room` with `flags`, as it lies on
+// the device: the room, what the letters (or `behind`, a box drawn under them) cover, and the
+// part of the device that shows through the painter's clip.
+void NoteDrawnText(QPainter& p, const QString& text, const QRectF& room, int flags, const char* painter,
+    const QRectF& behind = QRectF());
+
+// The least size, in points, a designed caption or figure takes where its designed box is too
+// narrow for it in the window's font: below it the letters no longer read.
+inline constexpr double kLeastReadableSize = 6;
 
 // Whether a text laid out with these flags in that font fits the box: no line wider, not taller.
 bool TextFitsBox(const QString& text, const QFont& font, const QRectF& box, int flags);

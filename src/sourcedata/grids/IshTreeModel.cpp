@@ -1,5 +1,7 @@
 #include "sourcedata/grids/IshTreeModel.h"
 
+#include "shell/ParamSet.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -226,6 +228,19 @@ QString TIshTreeModel::CellText(const TIshRow& row, int column) const
     return TabValueText(row.Node.Values[size_t(column)]);
 }
 
+QString TIshTreeModel::ShownText(const TIshRow& row, int column) const
+{
+    if (CellText(row, column).isEmpty())
+        return {};
+    const TColCapField& c = fCols[size_t(column)];
+    int decimals = -1;
+    if (c.Field == QLatin1String("Soplo"))
+        decimals = ParamSet.Tables.ZDiamSoplo;
+    else if (c.Field == QLatin1String("Diam") && c.ColCap.contains(QStringLiteral("шайб")))
+        decimals = ParamSet.Tables.ZDiamShaiba;
+    return row.Node.Values[size_t(column)].ShownValue(decimals);
+}
+
 bool TIshTreeModel::CellEditable(const TIshRow& row, int column) const
 {
     if (row.Node.isKont || column < 0 || column >= int(fCols.size()))
@@ -271,6 +286,7 @@ QVariant TIshTreeModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return ShownText(*r, index.column());
     case Qt::ToolTipRole:
         return CellText(*r, index.column());
     case Qt::BackgroundRole:

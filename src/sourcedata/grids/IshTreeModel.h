@@ -57,6 +57,10 @@ public:
 
     // The text a cell shows (empty for columns a group row does not show).
     QString CellText(const TIshRow& row, int column) const;
+    // The text the cell shows and prints: a real rounded to its quantity's precision (a nozzle
+    // or washer diameter to the decimals the settings give them, any other to six significant
+    // digits); its hint and the export carry CellText, the value whole.
+    QString ShownText(const TIshRow& row, int column) const;
     bool CellEditable(const TIshRow& row, int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

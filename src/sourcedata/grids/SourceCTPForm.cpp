@@ -154,7 +154,7 @@ void TSourceCTPForm::BuildUi()
     caption->setFixedHeight(104);
     const int widths[kColumns] = {153, 104, 41, 41, 91, 94, 81, 100, 88, 104, 86};
     const auto label = [&](const QString& text, int left, int width, int top, int height) {
-        auto* l = new QLabel(text, caption);
+        auto* l = new QLabel(BreakableCaption(text), caption);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
         l->setFrameShape(QFrame::Box);

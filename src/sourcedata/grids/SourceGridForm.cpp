@@ -3,6 +3,8 @@
 #include "platform/grid/SearchVST.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/HeaderFit.h"
+#include "platform/ui/PaintedText.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "schemdefs/SchemServices.h"
@@ -168,6 +170,9 @@ void TSourceGridForm::BuildUi()
 
     IshVST = new QTreeView(this);
     IshVST->setObjectName(QStringLiteral("IshVST"));
+    // The designed column widths were drawn for a narrower screen font: a caption too wide for
+    // its column takes a smaller size, down to the least the result tables use.
+    IshVST->setHeader(new TFitHeader(IshVST, kLeastReadableSize));
     IshVST->setModel(&fModel);
     IshVST->setSelectionBehavior(QAbstractItemView::SelectItems);
     IshVST->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -243,7 +243,7 @@ bool BuildSourcePrint(TSourceGridForm& form, TReport& report)
         const TPrintCol& c = cols[size_t(col)];
         if (c.GridCol < 0)
             return {};
-        const QString text = model->CellText(r, c.GridCol);
+        const QString text = model->ShownText(r, c.GridCol);
         // A field the user's rules hide prints nothing, a flag's "Да"/"Нет" neither.
         const bool hidden =
             size_t(c.GridCol) < model->Columns().size() && !model->Columns()[size_t(c.GridCol)].isVisible;

@@ -48,6 +48,9 @@ public:
     TFType vType() const { return fType; }
     // The text shown in the cell (what export and printing take).
     QString CapValue() const;
+    // The text the grid's cell shows: a real rounded to `decimals` where its quantity has a
+    // precision of its own (-1: to six significant digits), whole in CapValue.
+    QString ShownValue(int decimals) const;
 
     int AsInt() const { return fInt; }
     double AsFloat() const { return fDouble; }

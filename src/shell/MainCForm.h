@@ -223,8 +223,9 @@ signals:
     void Closed();
 
 private:
-    // The docked message window gives way, so that the scheme keeps at least half the height.
-    void KeepSchemeRoom();
+    // The docked message window gives way, so that the scheme keeps at least half the height and
+    // a sub-window that opens (`opening`) the room of its least size.
+    void KeepSchemeRoom(const QWidget* opening = nullptr);
     void RunCommandSteps(const QString& name);
     // Both end the start-up as a program that could not start.
     [[noreturn]] void EndAfterMessage(const QString& text);

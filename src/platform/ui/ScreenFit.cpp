@@ -1,10 +1,11 @@
 #include "platform/ui/ScreenFit.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -15,15 +16,141 @@ QRect AvailableArea(const QWidget& w)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// What the window manager adds around a window: known once the window was shown, else the
-// style's title bar and frame.
+bool Frameless(const QWidget& w)
+{
+    const Qt::WindowType type = w.windowType();
+    return w.windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+        type == Qt::SplashScreen || type == Qt::Desktop;
+}
+
+// What the window manager put around a shown window; null until it framed it. A window is shown
+// (visible) as soon as it asks to be mapped, and is framed only some events later.
+QMargins FrameOf(const QWidget& w)
+{
+    if (!w.isVisible())
+        return {};
+    const QRect frame = w.frameGeometry(), client = w.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+        frame.bottom() - client.bottom()};
+}
+
+// What the window manager adds around a window: what it added once it framed the window; before
+// that what it added around another window of the program (it frames them alike), else the
+// style's title bar and frame. A window that the estimate leaves off is set right once framed
+// (TFrameKeeper).
+QMargins FrameMargins(const QWidget& w)
+{
+    if (Frameless(w))
+        return {};
+    if (const QMargins own = FrameOf(w); !own.isNull())
+        return own;
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != &w && !Frameless(*other))
+            if (const QMargins m = FrameOf(*other); !m.isNull())
+                return m;
+    const int frame = w.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    return {frame, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + frame, frame, frame};
+}
+
 QSize FrameExtent(const QWidget& w)
 {
-    if (w.isVisible())
-        return w.frameGeometry().size() - w.geometry().size();
-    const int frame = w.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    return {2 * frame, w.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * frame};
+    const QMargins m = FrameMargins(w);
+    return {m.left() + m.right(), m.top() + m.bottom()};
 }
+
+// Bounds the window to the room of its screen and moves its frame inside the available area.
+void KeepInside(QWidget& window, const QRect& area, const QSize& wanted)
+{
+    const QSize room = area.size() - FrameExtent(window);
+    QSize size = window.size();
+    if (wanted.width() > room.width() || wanted.height() > room.height()) {
+        size = wanted.boundedTo(room).expandedTo(window.minimumSize());
+        window.resize(size);
+    }
+    if (window.isVisible() || window.testAttribute(Qt::WA_Moved)) {
+        const QRect g(window.frameGeometry().topLeft(), size + FrameExtent(window));
+        const QPoint to(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width() + 1)),
+            std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height() + 1)));
+        if (to != g.topLeft())
+            window.move(to);
+    }
+}
+
+// Waits for the window manager's frame around a window sized and placed before it was framed,
+// and, the frame known, keeps the frame inside the available area: a frame other than the one
+// estimated (a title bar taller than another window's, a first window of the program) would
+// otherwise push the window's bottom, with its buttons, off the screen. A manager that frames a
+// window where it asked to be needs not move or resize it, so no event of the window tells when
+// the frame came: after each showing it looks again a few times a second, for a few seconds at
+// most. Goes once it has set the frame right.
+class TFrameKeeper : public QObject
+{
+public:
+    explicit TFrameKeeper(QWidget& window) : QObject(&window), fWindow(window)
+    {
+        window.installEventFilter(this);
+        fLook.setInterval(100);
+        connect(&fLook, &QTimer::timeout, this, [this] {
+            if (!Keep() && ++fLooks >= 30)
+                fLook.stop();
+        });
+        if (window.isVisible())
+            Look();
+    }
+
+    static void Watch(QWidget& window)
+    {
+        if (Frameless(window))
+            return;
+        for (QObject* c : window.children())
+            if (dynamic_cast<TFrameKeeper*>(c))
+                return;
+        new TFrameKeeper(window);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+            Look();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            Keep();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Look()
+    {
+        if (Keep())
+            return;
+        fLooks = 0;
+        fLook.start();
+    }
+
+    // Sets the frame right once the manager framed the window; whether it did.
+    bool Keep()
+    {
+        if (FrameOf(fWindow).isNull())
+            return false;
+        fLook.stop();
+        fWindow.removeEventFilter(this);
+        deleteLater();
+        if (const QRect area = AvailableArea(fWindow); !area.isEmpty())
+            KeepInside(fWindow, area, fWindow.size());
+        return true;
+    }
+
+    QWidget& fWindow;
+    QTimer fLook;
+    int fLooks = 0;
+};
 
 } // namespace
 
@@ -38,18 +165,32 @@ void FitIntoScreen(QWidget& window)
     const QRect area = AvailableArea(window);
     if (area.isEmpty())
         return;
-    const QSize room = ScreenRoom(window);
+    TFrameKeeper::Watch(window);
     const QSize wanted =
         window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint().expandedTo(window.minimumSize());
+    const QSize room = ScreenRoom(window);
     if (wanted.width() <= room.width() && wanted.height() <= room.height())
         return;
-    window.resize(wanted.boundedTo(room).expandedTo(window.minimumSize()));
-    if (window.isVisible() || window.testAttribute(Qt::WA_Moved)) {
-        QRect g = window.frameGeometry();
-        g.moveLeft(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width() + 1)));
-        g.moveTop(std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height() + 1)));
-        window.move(g.topLeft());
-    }
+    KeepInside(window, area, wanted);
+}
+
+void FitIntoParent(QWidget& child)
+{
+    QWidget* parent = child.parentWidget();
+    if (!parent || child.isWindow())
+        return;
+    const QRect area = parent->contentsRect();
+    if (area.isEmpty())
+        return;
+    const QSize wanted =
+        child.testAttribute(Qt::WA_Resized) ? child.size() : child.sizeHint().expandedTo(child.minimumSize());
+    if (wanted.width() > area.width() || wanted.height() > area.height())
+        child.resize(wanted.boundedTo(area.size()).expandedTo(child.minimumSize()));
+    QRect g = child.geometry();
+    g.moveLeft(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width() + 1)));
+    g.moveTop(std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height() + 1)));
+    if (g.topLeft() != child.pos())
+        child.move(g.topLeft());
 }
 
 void GiveFirstSize(QWidget& window)
@@ -74,6 +215,7 @@ void CentreOnScreen(QWidget& window)
     const QRect area = AvailableArea(window);
     if (area.isEmpty())
         return;
+    TFrameKeeper::Watch(window);
     const QSize outer = window.size() + FrameExtent(window);
     window.move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
 }

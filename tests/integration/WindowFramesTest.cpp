@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -51,10 +52,16 @@ QString Rect(const QRect& r)
     return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
-// What the window manager put around the window; null until it framed it.
+// Whether the window manager framed the window, as its native window reads the frame.
 bool Framed(const QWidget& w)
 {
-    return w.isVisible() && w.frameGeometry() != w.geometry();
+    return w.isVisible() && w.windowHandle() && !w.windowHandle()->frameMargins().isNull();
+}
+
+// The window with the frame the manager put around it.
+QRect FrameOf(const QWidget& w)
+{
+    return w.windowHandle() ? w.windowHandle()->frameGeometry() : w.frameGeometry();
 }
 
 const QStringList kDialogButtons {
@@ -90,7 +97,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(*f); }, 10000))
             << "the window manager " << qgetenv("VD_WINDOW_MANAGER").constData() << " framed no window";
         const QRect area = f->screen()->availableGeometry();
-        QTest::qWaitFor([&] { return f->frameGeometry() == area; }, 2000);
+        QTest::qWaitFor([&] { return FrameOf(*f) == area; }, 2000);
         return f;
     }
 
@@ -102,7 +109,7 @@ protected:
         QStringList faults;
         QWidget* window = w.window();
         const QRect area = window->screen()->availableGeometry();
-        const QRect frame = window->frameGeometry();
+        const QRect frame = FrameOf(*window);
         if (!area.contains(frame))
             faults << QStringLiteral("frame %1 leaves the available area %2").arg(Rect(frame), Rect(area));
         // A sub-window of the frame inside the frame's area, which does not scroll.
@@ -170,7 +177,7 @@ protected:
     {
         // What the windows closed before it uncovered painted again.
         QTest::qWait(300);
-        const QRect frame = w.window()->frameGeometry();
+        const QRect frame = FrameOf(*w.window());
         const QPixmap shot = w.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
         ui_test::SaveArtefact(shot.toImage(), QStringLiteral("frame-%1-%2.png").arg(name, fSize));
     }
@@ -275,14 +282,12 @@ TEST_F(WindowFramesTest, EveryWindowAndPassportKeepsItsFrameAndButtonsOnTheScree
         if (auto* dialog = qobject_cast<QDialog*>(w.get())) {
             ExecModal(*dialog);
         } else if (w->isWindow()) {
-            FitIntoScreen(*w);
-            w->show();
+            f->ShowWindowNormal(w.get(), true);
             Check(*w, name);
             w->hide();
         } else {
             QMdiSubWindow* sub = f->MdiArea->addSubWindow(w.get());
-            FitIntoParent(*sub);
-            sub->showNormal();
+            f->ShowWindowNormal(w.get(), true);
             Check(*w, name);
             w.release();
             delete sub;

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -25,13 +26,12 @@ bool Frameless(const QWidget& w)
 
 // What the window manager put around a shown window; null until it framed it. A window is shown
 // (visible) as soon as it asks to be mapped, and is framed only some events later.
+// Read from the native window: the widget keeps the margins it saw at its last move or resize,
+// and a window that the manager framed where it stood is neither moved nor resized.
 QMargins FrameOf(const QWidget& w)
 {
-    if (!w.isVisible())
-        return {};
-    const QRect frame = w.frameGeometry(), client = w.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-        frame.bottom() - client.bottom()};
+    const QWindow* native = w.windowHandle();
+    return w.isVisible() && native ? native->frameMargins() : QMargins();
 }
 
 // What the window manager adds around a window: what it added once it framed the window; before
@@ -68,10 +68,18 @@ void KeepInside(QWidget& window, const QRect& area, const QSize& wanted)
         window.resize(size);
     }
     if (window.isVisible() || window.testAttribute(Qt::WA_Moved)) {
-        const QRect g(window.frameGeometry().topLeft(), size + FrameExtent(window));
+        const QMargins m = FrameMargins(window);
+        const QPoint corner = window.isVisible() ? window.geometry().topLeft() - QPoint(m.left(), m.top())
+                                                 : window.frameGeometry().topLeft();
+        const QRect g(corner, size + FrameExtent(window));
         const QPoint to(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width() + 1)),
             std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height() + 1)));
-        if (to != g.topLeft())
+        if (to == g.topLeft())
+            return;
+        // A shown window is placed by its native window, which knows its frame.
+        if (QWindow* native = window.windowHandle(); native && window.isVisible())
+            native->setFramePosition(to);
+        else
             window.move(to);
     }
 }
@@ -182,10 +190,11 @@ void FitIntoParent(QWidget& child)
     const QRect area = parent->contentsRect();
     if (area.isEmpty())
         return;
-    const QSize wanted =
-        child.testAttribute(Qt::WA_Resized) ? child.size() : child.sizeHint().expandedTo(child.minimumSize());
+    // Never below what it holds needs: a sub-window cut would hide its buttons.
+    const QSize least = child.minimumSize().expandedTo(child.minimumSizeHint());
+    const QSize wanted = child.testAttribute(Qt::WA_Resized) ? child.size() : child.sizeHint().expandedTo(least);
     if (wanted.width() > area.width() || wanted.height() > area.height())
-        child.resize(wanted.boundedTo(area.size()).expandedTo(child.minimumSize()));
+        child.resize(wanted.boundedTo(area.size()).expandedTo(least));
     QRect g = child.geometry();
     g.moveLeft(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - g.width() + 1)));
     g.moveTop(std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height() + 1)));

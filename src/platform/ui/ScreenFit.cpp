@@ -76,21 +76,23 @@ void KeepInside(QWidget& window, const QRect& area, const QSize& wanted)
             std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - g.height() + 1)));
         if (to == g.topLeft())
             return;
-        // A shown window is placed by its native window, which knows its frame.
-        if (QWindow* native = window.windowHandle(); native && window.isVisible())
-            native->setFramePosition(to);
+        // A shown window is placed by its client area, whose frame is known: a move would read
+        // the frame the widget saw last, none before the manager moved or resized it.
+        if (window.isVisible())
+            window.setGeometry(QRect(to + QPoint(m.left(), m.top()), size));
         else
             window.move(to);
     }
 }
 
-// Waits for the window manager's frame around a window sized and placed before it was framed,
-// and, the frame known, keeps the frame inside the available area: a frame other than the one
-// estimated (a title bar taller than another window's, a first window of the program) would
-// otherwise push the window's bottom, with its buttons, off the screen. A manager that frames a
-// window where it asked to be needs not move or resize it, so no event of the window tells when
-// the frame came: after each showing it looks again a few times a second, for a few seconds at
-// most. Goes once it has set the frame right.
+// Keeps the frame of a window sized and placed before the window manager framed it inside the
+// available area: a frame other than the one estimated (a title bar taller than another
+// window's, a first window of the program) would otherwise push the window's bottom, with its
+// buttons, off the screen. A manager that frames a window where it asked to be needs not move or
+// resize it, so no event of the window tells when the frame came, and a window that places
+// itself as it is shown (where it was left) may move once more: for a few seconds after each
+// showing it looks a few times a second and at each move, and brings a frame that leaves the
+// area inside it. Later moves are the user's.
 class TFrameKeeper : public QObject
 {
 public:
@@ -99,7 +101,8 @@ public:
         window.installEventFilter(this);
         fLook.setInterval(100);
         connect(&fLook, &QTimer::timeout, this, [this] {
-            if (!Keep() && ++fLooks >= 30)
+            Keep();
+            if (++fLooks >= 30)
                 fLook.stop();
         });
         if (window.isVisible())
@@ -125,7 +128,11 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            Keep();
+            if (fLook.isActive())
+                Keep();
+            break;
+        case QEvent::Hide:
+            fLook.stop();
             break;
         default:
             break;
@@ -136,23 +143,19 @@ protected:
 private:
     void Look()
     {
-        if (Keep())
-            return;
         fLooks = 0;
         fLook.start();
+        Keep();
     }
 
-    // Sets the frame right once the manager framed the window; whether it did.
-    bool Keep()
+    // Once the manager framed the window, brings its frame inside the available area.
+    void Keep()
     {
-        if (FrameOf(fWindow).isNull())
-            return false;
-        fLook.stop();
-        fWindow.removeEventFilter(this);
-        deleteLater();
-        if (const QRect area = AvailableArea(fWindow); !area.isEmpty())
-            KeepInside(fWindow, area, fWindow.size());
-        return true;
+        const QMargins m = FrameOf(fWindow);
+        const QRect area = AvailableArea(fWindow);
+        if (m.isNull() || area.isEmpty() || area.contains(fWindow.geometry().marginsAdded(m)))
+            return;
+        KeepInside(fWindow, area, fWindow.size());
     }
 
     QWidget& fWindow;

@@ -4,6 +4,8 @@
 // object, and the benchmarks the command line picks. done frees what the benchmarks kept,
 // while the application object still stands.
 
+#include "platform/core/CLibraryNumbers.h"
+
 #include <QByteArray>
 
 #include <benchmark/benchmark.h>
@@ -52,6 +54,7 @@ template <class TApp> int RunBenches(int argc, char** argv, const std::function<
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApp app(argc, argv);
+    KeepCLibraryNumbersPlain();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (done)

@@ -7,17 +7,20 @@
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 
+#include "CraftedWorkbooks.h"
 #include "PeakMemory.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <minizip/zip.h>
-
+#include <cstring>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,54 +95,33 @@ BENCHMARK(BM_ReadXlsRows)
 // takes to refuse them (or, for a million empty rows, to read them) and how far the peak
 // memory grows. 0 a deflate bomb of blanks (1 GB inflated), 1 a huge inline text and 2 a huge
 // shared string (300 million characters each), 3 a million empty rows, 4 a part of 1 GB of
-// short texts that stops at the part limit. A smoke run makes them 8 MB (the last 70 MB).
+// short texts that stops at the bound of inflated bytes. A smoke run makes them 8 MB (the last
+// 70 MB).
 bool WriteCrafted(const QString& path, int kind)
 {
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return false;
-    const QByteArray head = "<?xml version=\"1.0\"?><worksheet "
-                            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    const QByteArray tail = "</sheetData></worksheet>";
-    bool ok = true;
-    const auto part = [&](const char* name, const QByteArray& first, const QByteArray& body, qint64 repeat,
-                          const QByteArray& last) {
-        zip_fileinfo info {};
-        ok = ok &&
-            zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_BEST_SPEED, 1) ==
-                ZIP_OK;
-        const auto put = [&](const QByteArray& d) {
-            ok = ok && zipWriteInFileInZip(zip, d.constData(), unsigned(d.size())) == ZIP_OK;
-        };
-        put(first);
-        for (qint64 i = 0; i < repeat && ok; ++i)
-            put(body);
-        put(last);
-        zipCloseFileInZip(zip);
-    };
     const QByteArray mb(1 << 20, 'x');
-    const char* sheet = "xl/worksheets/sheet1.xml";
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
     switch (kind) {
     case 0:
-        part(sheet, head + "<row r=\"1\">", QByteArray(1 << 20, ' '), BenchSize(1024, 8), "</row>" + tail);
-        break;
+        return WriteStreamedPackage(path,
+            {{sheet, kSheetHead + "<row r=\"1\">", QByteArray(1 << 20, ' '), BenchSize(1024, 8),
+                "</row>" + kSheetTail}});
     case 1:
-        part(sheet, head + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>", mb, BenchSize(286, 8),
-            "</t></is></c></row>" + tail);
-        break;
+        return WriteStreamedPackage(path,
+            {{sheet, kSheetHead + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>", mb, BenchSize(286, 8),
+                "</t></is></c></row>" + kSheetTail}});
     case 2:
-        part("xl/sharedStrings.xml", "<sst><si><t>", mb, BenchSize(286, 8), "</t></si></sst>");
-        part(sheet, head + "<row><c t=\"s\"><v>0</v></c></row>", {}, 0, tail);
-        break;
+        return WriteStreamedPackage(path,
+            {{QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>", mb, BenchSize(286, 8), "</t></si></sst>"},
+                {sheet, kSheetHead + "<row><c t=\"s\"><v>0</v></c></row>", {}, 0, kSheetTail}});
     case 3:
-        part(sheet, head + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", QByteArray("<row/>").repeated(1000), 999,
-            "<row r=\"1000000\"><c r=\"B1000000\"><v>7</v></c></row>" + tail);
-        break;
+        return WriteStreamedPackage(path,
+            {{sheet, kSheetHead + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", QByteArray("<row/>").repeated(1000),
+                999, "<row r=\"1000000\"><c r=\"B1000000\"><v>7</v></c></row>" + kSheetTail}});
     default:
-        part(sheet, head, "<x>" + QByteArray(65536, 'b') + "</x>", BenchSize(16384, 1100), tail);
-        break;
+        return WriteStreamedPackage(
+            path, {{sheet, kSheetHead, "<x>" + QByteArray(65536, 'b') + "</x>", BenchSize(16384, 1100), kSheetTail}});
     }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
 void BM_ReadCraftedXlsx(benchmark::State& state)
@@ -155,6 +137,62 @@ void BM_ReadCraftedXlsx(benchmark::State& state)
 }
 BENCHMARK(BM_ReadCraftedXlsx)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A resident figure of this process in kB ("VmRSS:").
+long StatusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The hostile kinds, each made here and read as the import windows read it (on a thread of
+// its own while this thread's event loop waits): 0 and 1 an ".xls" of 4 and 8 sheets each
+// declaring 65536 x 256 cells, 2 an ".xlsx" of 3.5 million one-digit cells, 3 a sheet of 100 MB
+// of "<x/>", 4 the workbook part, its relations and the sheet of 20 MB of "<x/>" each, 5 the
+// workbook part alone of 100 MB of "<x/>", 6 a named pipe in place of a file. Every one is
+// refused. The memory: for an ".xls" the peak of the child that reads it, less what this
+// process held when it started it (the child starts as its copy); for the others how far this
+// process's peak grew. A smoke run makes the ".xlsx" kinds a twentieth as large.
+void BM_ReadHostile(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const double scale = BenchSmoke() ? 0.05 : 1;
+    QTemporaryDir dir;
+    const bool xls = kind <= 1;
+    const QString path = dir.filePath(xls ? QStringLiteral("hostile.xls") : QStringLiteral("hostile.xlsx"));
+    bool written = false;
+    if (xls)
+        written = WriteDeclaredXls(path, kind == 0 ? 4 : 8, 65536, 256);
+    else if (kind == 6)
+        written = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    else
+        written = WriteCraftedXlsx(path, TCraftedXlsx(kind - 2), scale);
+    if (!written) {
+        state.SkipWithError("the workbook was not written");
+        return;
+    }
+    long growth = 0;
+    QString error;
+    for (auto _ : state) {
+        ResetPeak();
+        const long before = xls ? StatusKb("VmRSS:") : PeakKb();
+        if (TSheetReader::OpenWaiting(path, &error))
+            state.SkipWithError("a hostile workbook was read");
+        growth = std::max(growth, (xls ? TSheetReader::LastChildPeakKb() : PeakKb()) - before);
+    }
+    state.counters["peak_growth_kB"] = double(growth);
+    state.counters["file_kB"] = kind == 6 ? 0 : double(QFile(path).size()) / 1024;
+    state.SetLabel(error.toStdString());
+}
+BENCHMARK(BM_ReadHostile)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenches<QCoreApplication>(argc, argv);
+}

@@ -14,6 +14,7 @@
 #include "gate/Models.h"
 #include "handlers/Handlers.h"
 #include "network/Server.h"
+#include "platform/core/CLibraryNumbers.h"
 #include "storage/Storage.h"
 
 #include <QCommandLineParser>
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     TStorage::ConfigureLibrary();
     QCoreApplication app(argc, argv);
+    KeepCLibraryNumbersPlain();
     QCoreApplication::setApplicationName(QStringLiteral("devserver"));
 
     QCommandLineParser parser;

@@ -16,6 +16,7 @@ void TSessionState::LogOut()
     fUserId = 0;
     fRoleId = 0;
     fReadOnly = false;
+    fPassportObject.reset();
 }
 
 int TGateContext::RequireUser() const

@@ -26,12 +26,18 @@ public:
     std::optional<int> WorkModel() const { return fWorkModel; }
     void SetWorkModel(int model) { fWorkModel = model; }
 
+    // The scheme row whose consumer or CTP passport the session opened last: the building and
+    // tenants that passport shows are written under its rule; nothing before that.
+    std::optional<int> PassportObject() const { return fPassportObject; }
+    void SetPassportObject(int row) { fPassportObject = row; }
+
 private:
     bool fLoggedIn = false;
     int fUserId = 0;
     int fRoleId = 0;
     bool fReadOnly = false;
     std::optional<int> fWorkModel;
+    std::optional<int> fPassportObject;
 };
 
 // One call as the gate sees it.

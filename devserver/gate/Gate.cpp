@@ -165,22 +165,33 @@ void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSc
                 p.Scope.removeAt(i);
         p.Scope.append({objectColumn, model});
     }
+    p.Model = model;
     p.WriteRefusal = WriteRefusal(c, model, tip, how);
-    if (how == TSchemeWrite::Passport)
+    if (how == TSchemeWrite::Passport) {
         FixPassportFields(c, p, tip, row);
+        // Where an object lies, how it is drawn and which contour and network hold it is the
+        // scheme editor's to change, not its passport's.
+        if (p.Table.compare(QStringLiteral("scheme_rows"), Qt::CaseInsensitive) == 0)
+            FixFieldsOfRule(c, p, kEditorRule,
+                {QStringLiteral("Xo"), QStringLiteral("Yo"), QStringLiteral("XY"), QStringLiteral("XYCount"),
+                    QStringLiteral("IdKontur"), QStringLiteral("IdNetwork")});
+    }
 }
 
-void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields)
+void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields, int level)
 {
-    if (RoleAccess(c.Db, c.Caller.RoleId(), rule) == 2)
+    if (RoleAccess(c.Db, c.Caller.RoleId(), rule) >= level)
         return;
+    const QString why = level < 2 ? QStringLiteral("Поле %1 изменять запрещено: нет доступа к правилу \"%2\"")
+                                  : QStringLiteral("Поле %1 изменять запрещено: нет полного доступа к правилу \"%2\"");
     for (const QString& f : fields)
         if (p.Packet.FieldIndex(f) >= 0) {
             // The write compares the stored column, which a field of another name may stand for.
             const QString column = p.ColumnOf.value(f, f);
             p.FixedFields << column;
-            p.FixedBecause.insert(column.toLower(),
-                QStringLiteral("Поле %1 изменять запрещено: нет полного доступа к правилу \"%2\"").arg(f, rule));
+            // The first rule found keeps its word where two govern the field.
+            if (!p.FixedBecause.contains(column.toLower()))
+                p.FixedBecause.insert(column.toLower(), why.arg(f, rule));
         }
 }
 

@@ -18,7 +18,10 @@
 //
 // A writable provider of a model's rows is confined to that model (its scope),
 // so that an apply can neither move a row into another model nor reach a row
-// of another model, whatever keys come back.
+// of another model, whatever keys come back; and every apply stays within the
+// rows the provider's open sent (storage/Apply.cpp), so that it reaches no
+// other object's row of the model either. A passport never moves, redraws or
+// re-homes its object: those fields of the scheme row follow "fn_Edit".
 
 #include "storage/Provider.h"
 
@@ -75,8 +78,10 @@ void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how, int row = 0);
 
 // Fixes those of the fields that the provider's rows carry when the session's role lacks full
-// access (2) to the rule that governs them: an apply that changes one is refused, naming the rule.
-void FixFieldsOfRule(TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields);
+// access (2, or the level given) to the rule that governs them: an apply that changes one is
+// refused, naming the rule.
+void FixFieldsOfRule(
+    TGateContext& c, TPreparedProvider& p, const QString& rule, const QStringList& fields, int level = 2);
 
 // The passport rule that governs a stored column of the table for the object of that kind and
 // scheme row (whose network tells the passport apart where a kind has one per network);
@@ -85,6 +90,8 @@ QString PassportFieldRule(TStorage& db, int tip, int row, const QString& table, 
 // Fixes those fields of a passport provider's rows whose own rule the session's role lacks at
 // full access.
 void FixPassportFields(TGateContext& c, TPreparedProvider& p, int tip, int row);
+// The base of the network of the scheme row (0 for one of no network or of an unknown kind).
+int NetworkBaseOf(TStorage& db, int row);
 
 // Why the session may not write rows that lie in no model and that one passport rule governs
 // (a building's record and its tenants, kept by address): a logged-in session that is not

@@ -1,6 +1,8 @@
 // Which passport rule governs each stored field of each kind of object: the server's copy of
-// what the client's passports declare, control by control, so that a field is written only by a
-// role holding its own rule at full access, not by any role holding some rule of the kind.
+// what the client's passports declare, or their own code applies, control by control, so that a
+// field is written only by a role holding its own rule at full access, not by any role holding
+// some rule of the kind. A field that two rules govern changes only with both at the level each
+// asks.
 //
 // A field the table does not name follows no rule of its own: the kind's gate alone governs it
 // (any of the kind's rules at 2, or an editor's "fn_Edit"). So do the values a passport derives
@@ -35,6 +37,7 @@ struct TFieldRule
     QString Table; // the stored table
     QString Rule;
     QStringList Columns;
+    int Level = 2; // the least access to the rule that lets the fields change
 };
 
 QStringList Split(const char* columns)
@@ -42,9 +45,10 @@ QStringList Split(const char* columns)
     return QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-TFieldRule R(QList<int> tips, QList<int> bases, const char* table, const char* rule, const char* columns)
+TFieldRule R(QList<int> tips, QList<int> bases, const char* table, const char* rule, const char* columns, int level = 2)
 {
-    return {std::move(tips), std::move(bases), QString::fromLatin1(table), QString::fromLatin1(rule), Split(columns)};
+    return {std::move(tips), std::move(bases), QString::fromLatin1(table), QString::fromLatin1(rule), Split(columns),
+        level};
 }
 
 const QList<TFieldRule>& FieldRules()
@@ -69,6 +73,15 @@ const QList<TFieldRule>& FieldRules()
         // Sources.
         R({CTP}, kAnyNetwork, kScheme, "Dat_CTP_Cap", "Cod"),
         R({CTP}, kAnyNetwork, "ctp_info", "Dat_CTP_Cap", "IdAddr"),
+        // The CTP's additional information and its water heater: the heater's stage counts, first
+        // stage's diameter and length follow both rules (the additional information's only at
+        // level 0, which disables them), its purpose and the other edits the heater's rule alone.
+        R({CTP}, kAnyNetwork, kScheme, "Dat_CTP_DopInfo", "Geo"),
+        R({CTP}, kAnyNetwork, "ctp_info", "Dat_CTP_DopInfo", "Info Dlina Shirina Visota KolE KolEwork"),
+        R({CTP}, kAnyNetwork, "ctp_info", "Dat_CTP_DopInfo", "KolSek_1 Diam_1 Dlina_1 KolSek_2", 1),
+        R({CTP}, kAnyNetwork, "ctp_info", "Dat_CTP_Vodop",
+            "Nazn KolSek_1 Diam_1 Dlina_1 KolSek_2 Marka_1 KolTrub_1 KolTrubZ_1 DataZ_1 Massa_1 Data_1 Info_1 "
+            "Marka_2 Diam_2 Dlina_2 KolTrub_2 KolTrubZ_2 DataZ_2 Massa_2 Data_2 Info_2"),
         R({Kotel}, kAnyNetwork, kScheme, "Kot_Dat_Tehn", "Cod Geo"),
         R({Kotel}, kAnyNetwork, "kotel_info", "Kot_Dat_Tehn",
             "IdAddr RashodLeto RashodZima MaxNagr NagrPotr KolDom PplGVS TechUsl Poteri Nuzhda Reserv TrubVsego "
@@ -142,6 +155,11 @@ const QList<TFieldRule>& FieldRules()
         R({Pipe}, kPipeHeat, kSections, "Dat_Uch_DopInfo", "UchType"),
         R({Pipe}, kAnyNetwork, kSectionData, "Dat_Uch_DopInfo",
             "Street Prin Otvet DataVvoda DataRem DopInfo NeedCheck CheckInfo Drenazh"),
+        // The heat-loss page, shown only with its rule at full access; the insulation types that
+        // OK writes from its lists (the user's default where none is stored) follow none.
+        R({Pipe}, kAnyNetwork, kSectionData, "Dat_Uch_Prokl",
+            "P_TolIzol O_TolIzol P_Stepen O_Stepen P_Armatura O_Armatura KoefNormPoteriP KoefNormPoteriO "
+            "TeploPoteriP TeploPoteriO NormTeploPoteriP NormTeploPoteriO"),
         // Channel sections; their ends are the scheme editor's, which records them as it draws.
         R({Kanal}, kAnyNetwork, "kanal_section_edit", "Dat_Uch_DopInfo", "Street DopInfo"),
     };
@@ -177,17 +195,26 @@ QString PassportFieldRule(TStorage& db, int tip, int row, const QString& table, 
     return {};
 }
 
+int NetworkBaseOf(TStorage& db, int row)
+{
+    return NetworkBase(db, row);
+}
+
 void FixPassportFields(TGateContext& c, TPreparedProvider& p, int tip, int row)
 {
     if (!p.Writable())
         return;
-    // The fields gathered by their rule, so that each rule's access is read once.
-    QMap<QString, QStringList> byRule;
+    // The fields gathered by their rule and level, so that each rule's access is read once; a
+    // field that two rules govern is fixed by either.
+    const int base = NetworkBase(c.Db, row);
+    QMap<QPair<QString, int>, QStringList> byRule;
     for (const TFieldDef& f : std::as_const(p.Packet.Fields)) {
-        const QString rule = PassportFieldRule(c.Db, tip, row, p.Table, p.ColumnOf.value(f.Name, f.Name));
-        if (!rule.isEmpty())
-            byRule[rule] << f.Name;
+        const QString column = p.ColumnOf.value(f.Name, f.Name);
+        for (const TFieldRule& r : FieldRules())
+            if (r.Tips.contains(tip) && r.Table.compare(p.Table, Qt::CaseInsensitive) == 0 &&
+                r.Columns.contains(column, Qt::CaseInsensitive) && (r.Bases.isEmpty() || r.Bases.contains(base)))
+                byRule[{r.Rule, r.Level}] << f.Name;
     }
     for (auto it = byRule.cbegin(); it != byRule.cend(); ++it)
-        FixFieldsOfRule(c, p, it.key(), it.value());
+        FixFieldsOfRule(c, p, it.key().first, it.value(), it.key().second);
 }

@@ -9,8 +9,11 @@
 //     0 stored; 1 no schedule row; 2 an inconsistent schedule; 3 not settled (a pipe whose flow
 //     has no finite value among them) or refused for the faults FindDataErrors lists, each told
 //     as a warning: the previous results kept whole. A value that is no number is never stored.
-// A run replaces the results of its pair (calc_pipes, calc_nodes, calc_systems, calc_sources)
-// and refreshes what the view modes colour by (calc_results, calc_koef) in one transaction.
+// A run replaces the results of its pair (calc_pipes, calc_nodes, calc_systems, calc_sources),
+// kept per object and pair so that no other pair's run takes their place, and refreshes what
+// the view modes colour by (calc_results, calc_koef) in one transaction. A run from a source
+// that feeds no pipe of the type says so (AddToMessages) and answers 0; the input check refuses
+// a wastewater run from what is no treatment facility and any value that is no finite number.
 
 #include "gate/Gate.h"
 #include "handlers/CalcShared.h"
@@ -486,15 +489,40 @@ struct TFault
     QString Msg;
 };
 
+// The wastewater runs from the treatment facility its network drains into.
+const QString kNoFacility =
+    QStringLiteral("Расчет сети водоотведения ведется от очистных сооружений: выбранный источник им не является");
+
 QList<TFault> Faults(const TPair& pair, const TNetworkData& d)
 {
     QList<TFault> r;
+    if (pair.Kind == kDrainKind && pair.SourceTip != SchemTip::DrainClear)
+        r.append({pair.SourceTip, pair.Source, kNoFacility});
     if (d.Pipes.isEmpty())
         return r; // the source feeds nothing of this type: nothing to calculate
     const bool heat = IsHeat(pair.Kind);
+    // A value that is no finite number (an overflowing entry) is told on its own object: a run
+    // would carry it into every head and flow and blame whatever it met first.
+    const auto finite = [&](int type, int id, std::initializer_list<double> values, const QString& what) {
+        for (const double v : values)
+            if (!std::isfinite(v)) {
+                r.append({type, id, QStringLiteral("%1 не является конечным числом").arg(what)});
+                return false;
+            }
+        return true;
+    };
+    QList<int> objects(d.Reached.cbegin(), d.Reached.cend());
+    std::sort(objects.begin(), objects.end());
+    for (const int id : std::as_const(objects)) {
+        const int type = id == pair.Source ? pair.SourceTip : d.Tip.value(id);
+        finite(type, id, {d.Geo.value(id)}, QStringLiteral("Отметка земли"));
+        finite(type, id, {d.Visota.value(id)}, QStringLiteral("Высота здания"));
+        finite(type, id, {d.Depth.value(id)}, QStringLiteral("Глубина колодца"));
+    }
     // A source without its schedule row is the run's to answer (no schedule): the check looks
     // at the heads of a row that is there.
-    if (pair.Kind != kDrainKind && d.Regime) {
+    if (pair.Kind != kDrainKind && d.Regime &&
+        finite(pair.SourceTip, pair.Source, {d.Regime->NaporP, d.Regime->NaporO}, QStringLiteral("Напор источника"))) {
         if (d.Regime->NaporP <= 0 && d.Regime->NaporO <= 0)
             r.append({pair.SourceTip, pair.Source, QStringLiteral("Не заданы напоры источника")});
         else if (heat && d.Regime->NaporP <= d.Regime->NaporO)
@@ -502,6 +530,9 @@ QList<TFault> Faults(const TPair& pair, const TNetworkData& d)
     }
     const QHash<int, double> inverts = Inverts(d);
     for (const TPipeRow& p : d.Pipes) {
+        if (!finite(calc::ObjKind::Pipe, p.Id, {p.DiamP, p.DiamO, p.LengthP, p.LengthO, p.SherP, p.SherO, p.Uklon},
+                QStringLiteral("Диаметр, длина, шероховатость или уклон участка")))
+            continue;
         if (p.DiamP <= 0 || p.LengthP <= 0)
             r.append({calc::ObjKind::Pipe, p.Id, QStringLiteral("Не задан диаметр или длина участка")});
         if (p.Start <= 0 || p.End <= 0)
@@ -511,6 +542,10 @@ QList<TFault> Faults(const TPair& pair, const TNetworkData& d)
                 {calc::ObjKind::Pipe, p.Id, QStringLiteral("Не задан уклон участка и нет перепада лотков колодцев")});
     }
     for (const TSystemRow& s : d.Systems) {
+        if (!finite(calc::ObjKind::Consumer, s.Consumer,
+                {s.Load, s.Temper, s.TempObr, s.RequiredHead, s.Flow, s.MixTemp, s.HotWaterLoad, s.HotWaterTemper},
+                QStringLiteral("Нагрузка, расход, температура или напор системы")))
+            continue;
         if (heat && s.SysType != calc::SysKind::ColdWater && s.Load <= 0)
             r.append(
                 {calc::ObjKind::Consumer, s.Consumer, QStringLiteral("Не задана нагрузка системы теплопотребления")});
@@ -629,10 +664,13 @@ public:
           fOwnedValues(std::move(ownedValues)),
           fUnique(unique)
     {
-        for (const TColumnDef& c : FindTable(table)->Columns) {
+        const TTableDef* t = FindTable(table);
+        for (const TColumnDef& c : t->Columns) {
             fColumns.append(c.Name);
             fWhole.push_back(c.Type == TValueType::Int32);
         }
+        fPerPair = fOwned == QLatin1String("IdIstok = ? AND IdNetwork = ?") && fKeys == 1 &&
+            t->TableConstraints.join(QString()).contains(QLatin1String("IdIstok, IdNetwork)"));
     }
 
     // The place of a column in a row; -1 when the table has none of the name.
@@ -673,11 +711,22 @@ public:
             QStringList where;
             for (int i = 0; i < fKeys; ++i)
                 where.append(QuoteIdent(fColumns[i]) + QStringLiteral(" = ?"));
+            // A table that keeps an object's rows per pair (the pair in its key) loses only the
+            // pair's own row of the object.
+            TRow pair;
+            if (fPerPair) {
+                where.append(QStringLiteral("IdIstok = ? AND IdNetwork = ?"));
+                for (const QVariant& v : std::as_const(fOwnedValues))
+                    pair.push_back(v.toDouble());
+            }
             TNumberStatement del(fDb,
                 QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuoteIdent(fTable), where.join(QStringLiteral(" AND "))));
-            const std::vector<bool> whole(size_t(fKeys), true);
-            for (qint64 key : std::as_const(gone))
-                del.Run(fKeys == 1 ? TRow {double(key)} : TRow {double(key >> 32), double(key & 0xffffffff)}, whole);
+            const std::vector<bool> whole(size_t(fKeys) + pair.size(), true);
+            for (qint64 key : std::as_const(gone)) {
+                TRow row = fKeys == 1 ? TRow {double(key)} : TRow {double(key >> 32), double(key & 0xffffffff)};
+                row.insert(row.end(), pair.cbegin(), pair.cend());
+                del.Run(row, whole);
+            }
         }
         TNumberStatement put(fDb,
             QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
@@ -710,6 +759,7 @@ private:
     QString fOwned;
     QVariantList fOwnedValues;
     bool fUnique;
+    bool fPerPair = false; // the pair stands in the table's key
     QStringList fColumns;
     std::vector<bool> fWhole; // the column holds whole numbers
     std::vector<TRow> fRows; // in the order given; a replaced one left empty
@@ -1013,9 +1063,17 @@ struct TRun
     calc::TCalcParams Params;
 };
 
+// The warning of a run from a source that no pipe of the network type leaves (wastewater: none
+// ends at it): there is nothing to calculate, which the user should not take for a calculation.
+calc::TCalcMessage FeedsNoNetwork(const TPair& pair)
+{
+    return {QStringLiteral("Источник не связан ни с одним участком сети этого типа: расчет не проведен"), pair.Source,
+        pair.SourceTip};
+}
+
 // The start of a run: its progress window and the network read. A source that feeds no pipe
-// of the type has nothing to calculate: its earlier results of that type go, the progress
-// window closes, and there is no network (answer 0). Data the input check finds faults in are
+// of the type has nothing to calculate: its earlier results of that type go, the user is told
+// so, the progress window closes, and there is no network (answer 0). Data the input check finds faults in are
 // not calculated: each fault is told as a warning on its object, the progress window closes,
 // the earlier results stay, and there is no network (answer kNotConverged).
 std::optional<TNetworkData> BeginRun(TStorage& db, const TRun& run, TTeller& tell, const QString& title, int& answer)
@@ -1023,15 +1081,16 @@ std::optional<TNetworkData> BeginRun(TStorage& db, const TRun& run, TTeller& tel
     tell.Progress(title, QStringLiteral("Чтение исходных данных"));
     TNetworkData d = ReadNetwork(db, run.Pair);
     answer = 0;
-    if (d.Pipes.isEmpty() && run.Pair.Kind != kDrainKind) {
+    const QList<TFault> faults = Faults(run.Pair, d);
+    if (d.Pipes.isEmpty() && faults.isEmpty()) {
         InTransaction(db, [&] {
             ClearPair(db, run.Pair);
             return 0;
         });
+        tell.Message(FeedsNoNetwork(run.Pair));
         tell.Progress(QString(), QString(), false);
         return std::nullopt;
     }
-    const QList<TFault> faults = Faults(run.Pair, d);
     if (faults.isEmpty())
         return d;
     for (const TFault& f : faults)
@@ -1049,6 +1108,16 @@ calc::TCalcMessage NoConsumerReached(const TPair& pair)
 {
     return {QStringLiteral("Сеть источника не доходит ни до одного потребителя: расходы не рассчитаны"), pair.Source,
         pair.SourceTip};
+}
+
+// Whether a consumer the water reaches takes any: a shut one takes none (the results list the
+// consumers in the order of the input).
+bool TakesWater(const calc::TWaterInput& in, const calc::TWaterResult& r)
+{
+    for (size_t i = 0; i < r.Consumers.size() && i < in.Consumers.size(); ++i)
+        if (r.Consumers[i].Fed && !in.Consumers[i].Shut && in.Consumers[i].Flow > 0)
+            return true;
+    return false;
 }
 
 // The end of a run: its warnings, a settled run's results stored in one transaction, the
@@ -1159,6 +1228,10 @@ int RunWater(TStorage& db, TTeller& tell, const TRun& run)
     const calc::TWaterResult r = calc::CalcWater(in, tell.Fn());
     if (r.Converged && std::none_of(r.Consumers.cbegin(), r.Consumers.cend(), [](const auto& c) { return c.Fed; }))
         tell.Message(NoConsumerReached(run.Pair));
+    else if (r.Converged && !TakesWater(in, r))
+        tell.Message({QStringLiteral("Все потребители, до которых доходит сеть источника, отключены: расходы не "
+                                     "рассчитаны"),
+            run.Pair.Source, run.Pair.SourceTip});
     return EndRun(db, tell, r, [&] {
         TPairResults out(db, run.Pair);
         TResultWriter pipes(out.Pipes,

@@ -2,13 +2,14 @@
 //   Addresses(IdAddress, 0, '', '', '', '', 6): the address in dspDop ("Structure", "Block",
 //     "Number", "StreetCap").
 //   BuildingInfo(var IdAddress, 0, '', 1): the building record of the address in dspBuilding,
-//     made on the first request of a session that may write it; written under
-//     "Dat_Potr_DopInfo" (or the CTP's "Dat_CTP_DopInfo").
+//     made on the first request of a session that may write it; written under the building rule
+//     of the passport the session opened last: "Dat_Potr_DopInfo" of a heat consumer's,
+//     "Dat_PotrHydro_DopInfo" of a water or wastewater consumer's, "Dat_CTP_DopInfo" of a CTP's.
 //   Nazn(0, 1): the purposes of buildings ("Id", "Cap"); Kadastr(0, 0, '', 1): the cadastral
 //     plots ("Id", "Number").
 //   Arendators(id, IdAddress, op): the tenants of the address: op 1 the list in dspDop, op 2
 //     one tenant to edit, op 3 a new tenant made for the address (its row to edit), op 4 the
-//     tenant deleted (the id by reference or not). Every write needs "Dat_Potr_DopInfo" at 2.
+//     tenant deleted (the id by reference or not). Every write needs the building rule at 2.
 //   GetPotrSystems(Id, var model): the consumer's (or CTP's) installed heat-use systems in dspDop
 //     ("Type": "Zav", "GVSpar", "Vnv", "Vvv", "GVS2sm", "GVSsp", "GVSel", "GVS1p", "NSO").
 //   DoQuery(var Id, var model, contour, var IspDiam, code) for one system kind: open (2k0, 310)
@@ -40,8 +41,7 @@ namespace {
 
 using T = TValueType;
 
-const QString kBuildingRule = QStringLiteral("Dat_Potr_DopInfo");
-const QString kCtpBuildingRule = QStringLiteral("Dat_CTP_DopInfo");
+const QString kSystemsRule = QStringLiteral("Dat_Potr_Systems");
 
 constexpr int kAddressRecord = 6;
 constexpr int kBuildingRecord = 1;
@@ -146,11 +146,23 @@ bool AddressExists(TCallContext& c, int address)
     return q.next();
 }
 
-// The building at an address is written from the consumer's passport or from the CTP's.
+// The building at an address and its tenants are written from the passport the session opened
+// last, under that passport's rule: a heat consumer's "Dat_Potr_DopInfo", a water or wastewater
+// consumer's "Dat_PotrHydro_DopInfo", a CTP's "Dat_CTP_DopInfo"; with no such passport open,
+// not at all.
 QString BuildingWriteRefusal(TCallContext& c)
 {
-    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
-    return refusal.isEmpty() || RuleWriteRefusal(c, kCtpBuildingRule).isEmpty() ? QString() : refusal;
+    const std::optional<int> open = c.Caller.PassportObject();
+    const std::optional<TSchemeRowRef> row = open ? FindSchemeRow(c.Db, *open) : std::nullopt;
+    QString rule;
+    if (row && row->Tip == SchemTip::CTP)
+        rule = QStringLiteral("Dat_CTP_DopInfo");
+    else if (row && row->Tip == SchemTip::Potreb)
+        rule = NetworkBaseOf(c.Db, row->Id) >= 2 ? QStringLiteral("Dat_PotrHydro_DopInfo")
+                                                 : QStringLiteral("Dat_Potr_DopInfo");
+    if (rule.isEmpty())
+        return QStringLiteral("Строение и арендаторы записываются из паспорта потребителя или ЦТП");
+    return RuleWriteRefusal(c, rule);
 }
 
 TRemoteValue BuildingRecord(TCallContext& c)
@@ -232,7 +244,7 @@ void PrepareTenantRow(TCallContext& c, int tenant, int address)
     TPreparedProvider p = EditOnlyRow(TenantRows(c, QStringLiteral("Id = ? AND IdAddr = ?"), {tenant, address}),
         QStringLiteral("arendators"), QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdAddr")});
     p.Scope = {{QStringLiteral("IdAddr"), address}};
-    p.WriteRefusal = RuleWriteRefusal(c, kBuildingRule);
+    p.WriteRefusal = BuildingWriteRefusal(c);
     c.Prepare(QStringLiteral("dspDop"), std::move(p));
 }
 
@@ -252,7 +264,7 @@ TRemoteValue TenantEdit(TCallContext& c)
 TRemoteValue TenantNew(TCallContext& c)
 {
     const int address = c.Int(1);
-    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
+    const QString refusal = BuildingWriteRefusal(c);
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
     if (!AddressExists(c, address))
@@ -265,7 +277,7 @@ TRemoteValue TenantNew(TCallContext& c)
 
 TRemoteValue TenantDelete(TCallContext& c)
 {
-    const QString refusal = RuleWriteRefusal(c, kBuildingRule);
+    const QString refusal = BuildingWriteRefusal(c);
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
     c.Db.Exec(QStringLiteral("DELETE FROM arendators WHERE Id = ?"), {c.Int(0)});
@@ -396,12 +408,26 @@ THandlerFn OpenSystem(TSystemKind k)
     };
 }
 
+// Installing and removing a heat-use system is the systems panel's work, governed by
+// "Dat_Potr_Systems" (the consumer's and the CTP's alike); a water consumer's cold-water system
+// and a building's wastewater system follow the passport's gate alone.
+QString InstallRefusal(TCallContext& c, const TSystemKind& k, const TSchemeRowRef& row)
+{
+    QString refusal = WriteRefusal(c, row.Model, row.Tip, TSchemeWrite::Passport);
+    if (refusal.isEmpty() && QLatin1String(k.Rules).startsWith(QLatin1String("Dat_Potr_")) &&
+        RoleAccess(c.Db, c.Caller.RoleId(), kSystemsRule) != 2)
+        refusal = QStringLiteral("Установка и удаление систем теплопотребления запрещены: нет полного доступа к "
+                                 "правилу \"%1\"")
+                      .arg(kSystemsRule);
+    return refusal;
+}
+
 THandlerFn DeleteSystem(TSystemKind k)
 {
     return [k](TCallContext& c) -> TRemoteValue {
         const int consumer = c.Int(0);
         const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
-        if (!row || SystemsOwnerTip(c, consumer) == 0 || !MayWrite(c, row->Model, row->Tip, TSchemeWrite::Passport))
+        if (!row || SystemsOwnerTip(c, consumer) == 0 || !InstallRefusal(c, k, *row).isEmpty())
             return TRemoteValue(-1);
         c.Db.Exec(QStringLiteral("DELETE FROM potr_systems WHERE IdPotr = ? AND SysType = ?"), {consumer, k.SysType});
         return TRemoteValue(0);
@@ -415,7 +441,8 @@ THandlerFn CreateSystem(TSystemKind k)
         const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
         if (!row || SystemsOwnerTip(c, consumer) == 0)
             throw EHandlerError(QStringLiteral("DoQuery: потребитель %1 не найден").arg(consumer));
-        GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+        if (const QString refusal = InstallRefusal(c, k, *row); !refusal.isEmpty())
+            throw EHandlerError(refusal);
         if (SystemOf(c, consumer, k.SysType) == 0)
             // A new feeding section: 10 m of DN 50 on either line, its valves open.
             c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, DlinaP, DlinaO, UDiamP, "
@@ -436,8 +463,8 @@ void RegisterConsumerHandlers(THandlerTable& t)
         QStringLiteral("op 6: the address in `dspDop` (`Structure`, `Block`, `Number`, `StreetCap`)"));
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingRecord},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingRecord,
-        QStringLiteral("op 1: the building record of the address in `dspBuilding`, written under "
-                       "\"Dat_Potr_DopInfo\""));
+        QStringLiteral("op 1: the building record of the address in `dspBuilding`, written under the building "
+                       "rule of the passport open"));
     t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Purposes,
         QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`, `Color`, `DopInfo`)"));
     t.Add(QStringLiteral("Kadastr"), {kPlotList}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
@@ -446,11 +473,11 @@ void RegisterConsumerHandlers(THandlerTable& t)
     t.Add(QStringLiteral("Arendators"), {kTenantList}, tenantArgs, TenantList,
         QStringLiteral("op 1: the tenants of the address in `dspDop`"));
     t.Add(QStringLiteral("Arendators"), {kTenantEdit}, tenantArgs, TenantEdit,
-        QStringLiteral("op 2: one tenant in `dspDop` to edit, under \"Dat_Potr_DopInfo\""));
+        QStringLiteral("op 2: one tenant in `dspDop` to edit, under the building rule of the passport open"));
     t.Add(QStringLiteral("Arendators"), {kTenantNew}, tenantArgs, TenantNew,
         QStringLiteral("op 3: a new tenant of the address, its row in `dspDop`; its id"));
     t.Add(QStringLiteral("Arendators"), {kTenantDelete}, tenantArgs, TenantDelete,
-        QStringLiteral("op 4: the tenant deleted, under \"Dat_Potr_DopInfo\""));
+        QStringLiteral("op 4: the tenant deleted, under the building rule of the passport open"));
     t.Add(QStringLiteral("TeploPribor"), {1},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         HeatAppliances, QStringLiteral("op 1: the heating appliances in `dspSpisok` (`Id`, `Cap`)"));

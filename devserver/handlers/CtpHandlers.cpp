@@ -40,6 +40,8 @@ TRemoteValue CtpPassportRows(TCallContext& c)
     // are ticked in its passport.
     const bool found = !row.Rows.isEmpty();
     const int rowModel = found ? model : kNoRow;
+    if (found)
+        c.Caller.SetPassportObject(id);
     TPreparedProvider schemeRow = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"), QStringLiteral("IdNetwork")});
     schemeRow.Scope = {{QStringLiteral("Tip"), SchemTip::CTP}};

@@ -61,6 +61,10 @@ const QString kPipesAtObject =
                    "WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? AND abs(Kusel) = ? ORDER BY 1")
         .arg(kStartIndex, kEndIndex);
 
+const QString kNetworkPipes = QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows INDEXED BY %1 "
+                                             "WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ?")
+                                  .arg(kNetworkIndex);
+
 const QString kPipeFrom = QStringLiteral("SELECT 1 FROM scheme_rows INDEXED BY %1 WHERE IdObject = ? AND Tip = 2 AND "
                                          "IdNetwork = ? AND abs(Nusel) = ? LIMIT 1")
                               .arg(kStartIndex);
@@ -104,11 +108,12 @@ QList<TIndexedQuery> NetworkWalkQueries()
         {QStringLiteral("reached pipes"), kReachedPipes, {kSourcesIndex, kShutIndex, kStartIndex, kEndIndex}},
         {QStringLiteral("pipes at an object"), kPipesAtObject, {kStartIndex, kEndIndex}},
         {QStringLiteral("pipe from an object"), kPipeFrom, {kStartIndex}},
+        {QStringLiteral("pipes of a network"), kNetworkPipes, {kNetworkIndex}},
         {QStringLiteral("pipes of other networks at an object"), kForeignPipesAt,
             {kNetworkIndex, kStartIndex, kEndIndex}},
         {QStringLiteral("object kind"), kObjectKind, {kById}},
         {QStringLiteral("sections"), kSections, {kById}},
-        {QStringLiteral("loss factors"), kLossFactors, {QStringLiteral("pipe_heat_losses_pair")}},
+        {QStringLiteral("loss factors"), kLossFactors, {QStringLiteral("sqlite_autoindex_pipe_heat_losses_1")}},
         {QStringLiteral("objects"), kObjects, {kById}},
         {QStringLiteral("systems"), kSystems, {QStringLiteral("potr_systems_consumer")}},
         {QStringLiteral("depths"), kDepths, {kById}},

@@ -22,6 +22,8 @@ extern const QString kReachedPipes;
 // The pipes of the network with either end at the object, as rows (pipe, start, end) in id
 // order (model, network, object, model, network, object).
 extern const QString kPipesAtObject;
+// Every pipe of the network as rows (pipe, start, end), the ends' objects (model, network).
+extern const QString kNetworkPipes;
 // Whether a pipe of the network starts at the object (model, network, object).
 extern const QString kPipeFrom;
 // The number of pipes of the model's networks other than the given one with an end at the

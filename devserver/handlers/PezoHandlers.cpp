@@ -241,11 +241,12 @@ struct TSegment
 // The lengths and diameters of every pipe of the model's network (the inner ones, else the
 // nominal; a return line without its own the supply line's) and their flows and losses from the
 // last run, read by two set queries: a route over a town reads thousands of pipes.
-QHash<int, TSegment> PipeSegments(TStorage& db, int model, int network)
+QHash<int, TSegment> PipeSegments(TStorage& db, int model, int network, int source)
 {
     QHash<int, TSegment> r;
     QSqlQuery q = db.Exec(QStringLiteral("SELECT s.IdSection, s.DlinaP, s.DlinaO, s.DiamV_P, s.DiamU_P, s.DiamV_O, "
-                                         "s.DiamU_O FROM section_params s JOIN scheme_rows p ON p.Id = s.IdSection "
+                                         "s.DiamU_O FROM section_params s JOIN scheme_rows p INDEXED BY "
+                                         "scheme_rows_network_pipe_ends ON p.Id = s.IdSection "
                                          "WHERE p.Tip = 2 AND p.IdObject = ? AND p.IdNetwork = ?"),
         {model, network});
     while (q.next()) {
@@ -256,12 +257,14 @@ QHash<int, TSegment> PipeSegments(TStorage& db, int model, int network)
         s.DiamP = n(2) > 0 ? n(2) : n(3);
         s.DiamO = n(4) > 0 ? n(4) : (n(5) > 0 ? n(5) : s.DiamP);
     }
-    // One result row per pipe: the last run that reached it.
+    // A pipe two sources of the network reached has a row of each run: the graph's source's
+    // comes last and is the one kept.
     QSqlQuery f =
         db.Exec(QStringLiteral("SELECT c.IdElem, c.RashodP, c.RashodO, c.PoteriP, c.PoteriO FROM calc_pipes c "
-                               "JOIN scheme_rows p ON p.Id = c.IdElem WHERE p.Tip = 2 AND p.IdObject = ? AND "
-                               "p.IdNetwork = ? AND c.IdNetwork = ?"),
-            {model, network, network});
+                               "JOIN scheme_rows p INDEXED BY scheme_rows_network_pipe_ends ON p.Id = c.IdElem "
+                               "WHERE p.Tip = 2 AND p.IdObject = ? AND "
+                               "p.IdNetwork = ? AND c.IdNetwork = ? ORDER BY c.IdIstok = ?, c.IdIstok"),
+            {model, network, network, source});
     while (f.next()) {
         TSegment& s = r[f.value(0).toInt()];
         s.RashodP = std::abs(f.value(1).toDouble());
@@ -412,7 +415,7 @@ TRemoteValue Pezometr(TCallContext& c)
 
     // The graph of the pipes the mode takes.
     const TPipeGraph all = PipeGraph(c.Db, model, network);
-    const QHash<int, TSegment> segments = PipeSegments(c.Db, model, network);
+    const QHash<int, TSegment> segments = PipeSegments(c.Db, model, network, source);
     TPipeGraph graph;
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         for (const auto& [pipe, other] : it.value())

@@ -25,7 +25,7 @@
 //     The text comes back with "Pipe" ("DlinaP"), "ZadsP", "ZadsO", "ArmForUse" (the other
 //     valves of the closing valves' chambers, "IsPod" per pipe) and "Potr" (the consumers of
 //     the area: category from potr_category, 3 without a row; residents from the building
-//     record; loads in Mcal/h from the systems, current as calculated). -2 when no valve
+//     record; design loads in Mcal/h from the systems, the current loads copied from them). -2 when no valve
 //     closes, -3 when a source that feeds the network (a pipe of it starts there) is reached
 //     past no valve (a CTP the network feeds is cut off with the area), -5 for an outdoor
 //     temperature outside -70..50 °C, -6 when a building's residents are not a number; 0 with
@@ -259,10 +259,7 @@ TValveArea ValveBoundedArea(TCallContext& c, const TPipeRow& pipe, const std::fu
         // A source feeds the network along the pipes that start at it; one the network only
         // feeds (a CTP on its service pipe) is cut off with the rest.
         if (SchemTip::IsSource(tip)) {
-            const bool feeds = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Tip = 2 AND IdObject = ? AND "
-                                                        "IdNetwork = ? AND abs(Nusel) = ? LIMIT 1"),
-                                       {pipe.IdObject, pipe.Network, node})
-                                   .next();
+            const bool feeds = c.Db.Exec(NetworkSql::kPipeFrom, {pipe.IdObject, pipe.Network, node}).next();
             if (feeds)
                 area.ReachesSource = true;
             else
@@ -275,71 +272,236 @@ TValveArea ValveBoundedArea(TCallContext& c, const TPipeRow& pipe, const std::fu
     return area;
 }
 
+// The pipes at the objects of one network, looked up an object at a time by the indexes of
+// the pipes' ends; a walk that meets more objects than a collection around a few valves does
+// reads the network's pipes in one go instead, as a lookup each would then cost more.
+class TNetworkLinks
+{
+public:
+    struct TLink
+    {
+        int Pipe = 0;
+        int Other = 0;
+        bool FromHere = false; // the pipe starts at the object
+    };
+
+    TNetworkLinks(TCallContext& c, int model, int network) : fC(c), fModel(model), fNetwork(network) {}
+
+    QList<TLink> At(int node)
+    {
+        if (fWhole)
+            return fAt.value(node);
+        if (const auto it = fAt.constFind(node); it != fAt.cend())
+            return *it;
+        if (++fLookups > kLookupsBeforeWhole) {
+            ReadWhole();
+            return fAt.value(node);
+        }
+        QList<TLink>& links = fAt[node];
+        QSqlQuery q = fC.Db.Exec(NetworkSql::kPipesAtObject, {fModel, fNetwork, node, fModel, fNetwork, node});
+        while (q.next()) {
+            const int id = q.value(0).toInt(), a = std::abs(q.value(1).toInt()), b = std::abs(q.value(2).toInt());
+            if (a == 0 || b == 0)
+                continue; // an end bound to no object joins nothing
+            if (a == node)
+                links.append({id, b, true});
+            if (b == node)
+                links.append({id, a, false});
+        }
+        return links;
+    }
+
+private:
+    static constexpr int kLookupsBeforeWhole = 20000;
+
+    void ReadWhole()
+    {
+        fAt.clear();
+        fWhole = true;
+        QSqlQuery q = fC.Db.Exec(NetworkSql::kNetworkPipes, {fModel, fNetwork});
+        while (q.next()) {
+            const int id = q.value(0).toInt(), a = q.value(1).toInt(), b = q.value(2).toInt();
+            if (a == 0 || b == 0)
+                continue;
+            fAt[a].append({id, b, true});
+            if (b != a)
+                fAt[b].append({id, a, false});
+        }
+    }
+
+    TCallContext& fC;
+    int fModel, fNetwork;
+    QHash<int, QList<TLink>> fAt;
+    bool fWhole = false;
+    int fLookups = 0;
+};
+
 // What the closing valves cut off beyond the area between them: every pipe and object of the
 // network that the sources reached before and no longer reach with those valves shut, that is
-// everything they alone feed; added to the area in id order (the valves themselves bound it). The
-// sources feed along the pipes
-// that start at them; a valve shut already stops both walks, another source ends a walk.
+// everything they alone feed; added to the area in id order (the valves themselves bound it).
+// The sources feed along the pipes that start at them; a valve shut already stops the water
+// before and after, another source ends a walk. Only what lies next to the closing valves is
+// walked: the parts of the network the valves divide it into, each walked against the pipes'
+// direction to a source first, which a fed part meets after a few steps; a part that meets
+// none is walked whole, and it is what the valves cut off when the water reached it before.
 void AddWhatTheValvesAloneFeed(TCallContext& c, const TPipeRow& pipe, const QSet<int>& closing, TValveArea& area)
 {
-    QHash<int, QList<QPair<int, int>>> graph; // node -> (pipe, other end)
-    QSet<int> starts;
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows WHERE Tip = 2 AND "
-                                           "IdObject = ? AND IdNetwork = ?"),
-        {pipe.IdObject, pipe.Network});
-    while (q.next()) {
-        const int id = q.value(0).toInt(), a = q.value(1).toInt(), b = q.value(2).toInt();
-        if (a == 0 || b == 0)
-            continue;
-        graph[a].append({id, b});
-        graph[b].append({id, a});
-        starts.insert(a);
-    }
-    QSet<int> sources, roots;
-    QSqlQuery o =
-        c.Db.Exec(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip IN (71, 72, 73, 74, 102)"),
-            {pipe.IdObject});
-    while (o.next()) {
-        sources.insert(o.value(0).toInt());
-        if (starts.contains(o.value(0).toInt()))
-            roots.insert(o.value(0).toInt());
-    }
-    QSet<int> shut;
-    QSqlQuery v = c.Db.Exec(QStringLiteral("SELECT v.IdValve FROM valve_params v CROSS JOIN scheme_rows r ON r.Id = "
-                                           "v.IdValve WHERE r.IdObject = ? AND (v.StepP <> 0 OR v.StepO <> 0)"),
-        {pipe.IdObject});
-    while (v.next())
-        shut.insert(v.value(0).toInt());
-    // The pipes and objects the roots reach, not passing the stops.
-    const auto reach = [&](const QSet<int>& stops, QSet<int>& nodes, QSet<int>& pipes) {
-        QList<int> queue(roots.cbegin(), roots.cend());
-        nodes = roots;
+    TNetworkLinks links(c, pipe.IdObject, pipe.Network);
+    QSet<int> sources, shut;
+    for (QSqlQuery q = c.Db.Exec(NetworkSql::kSources, {pipe.IdObject}); q.next();)
+        sources.insert(q.value(0).toInt());
+    for (QSqlQuery q = c.Db.Exec(NetworkSql::kShutValves, {pipe.IdObject}); q.next();)
+        shut.insert(q.value(0).toInt());
+    QHash<int, bool> roots;
+    const auto isRoot = [&](int node) {
+        if (!sources.contains(node))
+            return false;
+        if (const auto it = roots.constFind(node); it != roots.cend())
+            return *it;
+        const QList<TNetworkLinks::TLink> at = links.At(node);
+        const bool root = std::any_of(at.cbegin(), at.cend(), [](const TNetworkLinks::TLink& l) { return l.FromHere; });
+        roots.insert(node, root);
+        return root;
+    };
+    // Where the water stops before the valves close (a shut valve, another source) and after.
+    const auto stopsBefore = [&](int node) { return (shut.contains(node) || sources.contains(node)) && !isRoot(node); };
+    const auto stopsAfter = [&](int node) { return closing.contains(node) ? !isRoot(node) : stopsBefore(node); };
+    // The valves whose closing changes anything: not shut already, no source.
+    QSet<int> valves;
+    for (int v : closing)
+        if (!stopsBefore(v) && !isRoot(v))
+            valves.insert(v);
+
+    // The parts of the network with the valves shut: the objects the water passes and the
+    // stops that bound them; whether a source feeds it; whether the water reached it before.
+    struct TPart
+    {
+        QSet<int> Inner, Edge;
+        bool Fed = false;
+        bool Reached = false;
+    };
+    QList<TPart> parts;
+    QHash<int, qsizetype> partOf;
+    QSet<int> fed; // objects a source is known to feed with the valves shut
+    const auto walkPart = [&](int from) {
+        TPart part;
+        QList<int> queue = {from};
+        part.Inner.insert(from);
         while (!queue.isEmpty()) {
-            const int node = queue.takeFirst();
-            if ((stops.contains(node) || sources.contains(node)) && !roots.contains(node))
-                continue;
-            for (const auto& [id, next] : graph.value(node)) {
-                pipes.insert(id);
-                if (!nodes.contains(next)) {
-                    nodes.insert(next);
-                    queue.append(next);
+            const int node = queue.takeLast();
+            part.Fed = part.Fed || isRoot(node);
+            for (const TNetworkLinks::TLink& l : links.At(node)) {
+                if (stopsAfter(l.Other))
+                    part.Edge.insert(l.Other);
+                else if (!part.Inner.contains(l.Other)) {
+                    part.Inner.insert(l.Other);
+                    queue.append(l.Other);
                 }
             }
         }
+        for (int node : std::as_const(part.Inner))
+            partOf.insert(node, parts.size());
+        parts.append(std::move(part));
+        return parts.size() - 1;
     };
-    QSet<int> nodesBefore, pipesBefore, nodesAfter, pipesAfter;
-    reach(shut, nodesBefore, pipesBefore);
-    reach(shut + closing, nodesAfter, pipesAfter);
+    // Whether a source feeds the object (one the water passes) with the valves shut: upstream
+    // first, then its whole part.
+    const auto isFed = [&](int node) {
+        if (fed.contains(node))
+            return true;
+        if (const auto it = partOf.constFind(node); it != partOf.cend())
+            return parts[*it].Fed;
+        QSet<int> seen = {node};
+        QList<int> stack = {node};
+        while (!stack.isEmpty()) {
+            const int at = stack.takeLast();
+            if (isRoot(at)) {
+                fed += seen;
+                return true;
+            }
+            for (const TNetworkLinks::TLink& l : links.At(at))
+                if (!l.FromHere && !seen.contains(l.Other) && !stopsAfter(l.Other)) {
+                    seen.insert(l.Other);
+                    stack.append(l.Other);
+                }
+        }
+        return parts[walkPart(node)].Fed;
+    };
+    const auto reachedAfter = [&](int stop) {
+        const QList<TNetworkLinks::TLink> at = links.At(stop);
+        return std::any_of(at.cbegin(), at.cend(),
+            [&](const TNetworkLinks::TLink& l) { return !stopsAfter(l.Other) && isFed(l.Other); });
+    };
+
+    // The closing valves the water reached before: next to a fed part, or to a valve or a part
+    // the water reached.
+    QSet<int> reached;
+    QList<int> queue;
+    const auto reach = [&](int valve) {
+        if (!reached.contains(valve)) {
+            reached.insert(valve);
+            queue.append(valve);
+        }
+    };
+    QList<int> ordered(valves.cbegin(), valves.cend());
+    std::sort(ordered.begin(), ordered.end());
+    for (int v : std::as_const(ordered))
+        for (const TNetworkLinks::TLink& l : links.At(v))
+            if (!stopsAfter(l.Other) && isFed(l.Other))
+                reach(v);
+    while (!queue.isEmpty()) {
+        const int v = queue.takeFirst();
+        for (const TNetworkLinks::TLink& l : links.At(v)) {
+            if (valves.contains(l.Other)) {
+                reach(l.Other);
+            } else if (!stopsAfter(l.Other) && !isFed(l.Other)) {
+                TPart& part = parts[partOf.value(l.Other)];
+                if (part.Reached)
+                    continue;
+                part.Reached = true;
+                for (int edge : std::as_const(part.Edge))
+                    if (valves.contains(edge))
+                        reach(edge);
+            }
+        }
+    }
+
+    // What the water reached before and does not now.
+    QSet<int> pipes, nodes;
+    const auto cutStop = [&](int stop) {
+        if (!closing.contains(stop) && !reachedAfter(stop))
+            nodes.insert(stop);
+    };
+    for (const TPart& part : std::as_const(parts)) {
+        if (!part.Reached || part.Fed)
+            continue;
+        nodes += part.Inner;
+        for (int node : part.Inner)
+            for (const TNetworkLinks::TLink& l : links.At(node))
+                pipes.insert(l.Pipe);
+        for (int edge : part.Edge)
+            cutStop(edge);
+    }
+    for (int v : std::as_const(reached))
+        for (const TNetworkLinks::TLink& l : links.At(v)) {
+            if (!stopsAfter(l.Other) && isFed(l.Other))
+                continue;
+            pipes.insert(l.Pipe);
+            if (stopsAfter(l.Other))
+                cutStop(l.Other);
+        }
+    nodes -= closing;
     const auto add = [](QList<int>& list, const QSet<int>& cut) {
+        const QSet<int> had(list.cbegin(), list.cend());
         QList<int> more;
         for (int id : cut)
-            if (!list.contains(id))
+            if (!had.contains(id))
                 more.append(id);
         std::sort(more.begin(), more.end());
         list += more;
     };
-    add(area.Pipes, pipesBefore - pipesAfter);
-    add(area.Nodes, (nodesBefore - nodesAfter) - closing);
+    add(area.Pipes, pipes);
+    add(area.Nodes, nodes);
 }
 
 struct TValveInfo

@@ -55,6 +55,8 @@ TRemoteValue PassportRows(TCallContext& c)
     const int model = ModelForRead(c, c.Int(1));
     TDataPacket row = ConsumerRow(c, id, model);
     const bool found = !row.Rows.isEmpty();
+    if (found)
+        c.Caller.SetPassportObject(id);
     const QStringList fixed = {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("Tip"),
         QStringLiteral("IdNetwork"), QStringLiteral("IdKontur"), QStringLiteral("IdLayer")};
     TPreparedProvider scheme = EditOnlyRow(std::move(row), QStringLiteral("scheme_rows"), QStringLiteral("Id"), fixed);

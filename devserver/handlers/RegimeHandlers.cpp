@@ -154,10 +154,19 @@ TRemoteValue IstokNetworkRow(TCallContext& c)
             heads << f.Name;
     FixFieldsOfRule(c, p, QStringLiteral("TempRezhim"), kScheduleFields);
     FixFieldsOfRule(c, p, headRule, heads);
-    if (c.Session.ReadOnly())
-        p.WriteRefusal = kReadOnlySessionMessage;
-    else if (RoleAccess(c.Db, role, QStringLiteral("TempRezhim")) != 2 && RoleAccess(c.Db, role, headRule) != 2)
-        p.WriteRefusal = QStringLiteral("Нет прав на изменение режима источника (TempRezhim, %1)").arg(headRule);
+    // The regime is the source's data in its model: a model closed to the role, or a base object
+    // the user may not change, keeps it as it is.
+    QString refusal;
+    if (source) {
+        p.Model = source->Model;
+        refusal = WriteRefusal(c, source->Model, source->Tip, TSchemeWrite::SourceColumn);
+    }
+    if (refusal.isEmpty() && c.Session.ReadOnly())
+        refusal = kReadOnlySessionMessage;
+    if (refusal.isEmpty() && RoleAccess(c.Db, role, QStringLiteral("TempRezhim")) != 2 &&
+        RoleAccess(c.Db, role, headRule) != 2)
+        refusal = QStringLiteral("Нет прав на изменение режима источника (TempRezhim, %1)").arg(headRule);
+    p.WriteRefusal = refusal;
     c.Prepare(QStringLiteral("dspUchastki"), std::move(p));
     return {};
 }

@@ -95,6 +95,21 @@ QString NetworkCondition(const QString& column, int network, int firstKind, int 
         .arg(lastKind);
 }
 
+// The same for the systems of calc_systems under the alias cs: a system of a consumer on two
+// networks of the kinds (heating and hot water) keeps a row of each network's run, and a list of
+// every network of the kinds takes one of them, the lowest network's, so that it lists the
+// system once.
+QString SystemNetworkCondition(int network, int firstKind, int lastKind)
+{
+    const QString cond = NetworkCondition(QStringLiteral("cs.IdNetwork"), network, firstKind, lastKind);
+    if (network > 0)
+        return cond;
+    return cond +
+        QStringLiteral(" AND cs.IdNetwork = (SELECT min(x.IdNetwork) FROM calc_systems x WHERE x.IdSystem = "
+                       "cs.IdSystem AND x.IdIstok = cs.IdIstok AND %1)")
+            .arg(NetworkCondition(QStringLiteral("x.IdNetwork"), network, firstKind, lastKind));
+}
+
 // The three by-reference integers every result read gives back as it got them.
 TSchemeRowRef ResultSource(TCallContext& c)
 {
@@ -184,8 +199,7 @@ TRemoteValue PipeResults(TCallContext& c, bool heat)
         const TDataPacket inner = c.Db.Select(
             QStringLiteral("SELECT %1 FROM calc_systems cs JOIN scheme_rows r ON r.Id = cs.IdPotr WHERE cs.IdIstok = ? "
                            "AND cs.SysType <> 11 AND %2 ORDER BY cs.IdSystem")
-                .arg(cols.join(QStringLiteral(", ")),
-                    NetworkCondition(QStringLiteral("cs.IdNetwork"), network, kHeatKindFirst, kHeatKindLast)),
+                .arg(cols.join(QStringLiteral(", ")), SystemNetworkCondition(network, kHeatKindFirst, kHeatKindLast)),
             {source.Id}, fields);
         const int kusel = rows.FieldIndex(QStringLiteral("Kusel"));
         for (TRow row : inner.Rows) {
@@ -285,8 +299,7 @@ THandlerFn SystemResults(int sysType)
             exprs.append(QStringLiteral("cs.") + QuoteIdent(f.Name));
         }
         const QString where = QStringLiteral(" WHERE cs.IdIstok = ? AND cs.SysType = ? AND ") +
-            NetworkCondition(QStringLiteral("cs.IdNetwork"), c.Int(1), water ? kWaterKind : kHeatKindFirst,
-                water ? kWaterKind : kHeatKindLast) +
+            SystemNetworkCondition(c.Int(1), water ? kWaterKind : kHeatKindFirst, water ? kWaterKind : kHeatKindLast) +
             QStringLiteral(" ORDER BY cs.IdPotr, cs.IdSystem");
         const QVariantList params = {source.Id, sysType};
         c.Prepare(QStringLiteral("dspPotrSystem"),

@@ -134,7 +134,8 @@ THandlerFn SectionRow(bool twoPipe)
         AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
         c.Prepare(kPotrSystem,
             TPreparedProvider::ReadOnly(c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins +
-                    QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND (? <= 0 OR p.IdNetwork = ?)"),
+                    QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND (? <= 0 OR p.IdNetwork = ?) ORDER BY "
+                                   "p.IdIstok LIMIT 1"),
                 {row ? id : kNoRow, network, network}, fields)));
         return {};
     };
@@ -172,14 +173,16 @@ TRemoteValue NodeHeads(TCallContext& c)
 {
     const int id = c.Int(0);
     const int network = c.Int(1);
+    const int source = c.Int(2);
     const std::optional<TSchemeRowRef> row = Readable(c, id);
     const QList<TFieldDef> fields = TableFields(
         QStringLiteral("calc_nodes"), {QStringLiteral("Geo"), QStringLiteral("NaporP"), QStringLiteral("NaporO")});
+    // The object keeps a row per source and network that reached it: the asked source's first.
     c.Prepare(kPotrSystem,
         TPreparedProvider::ReadOnly(
             c.Db.Select(QStringLiteral("SELECT Geo, NaporP, NaporO FROM calc_nodes WHERE IdElem = ? AND (? <= 0 OR "
-                                       "IdNetwork = ?) ORDER BY IdNetwork LIMIT 1"),
-                {row ? id : kNoRow, network, network}, fields)));
+                                       "IdNetwork = ?) ORDER BY IdIstok <> ?, IdNetwork, IdIstok LIMIT 1"),
+                {row ? id : kNoRow, network, network, source}, fields)));
     return {};
 }
 

@@ -443,12 +443,18 @@ QString TextAsNumber(const QString& sql)
 QString TextAsDate(const QString& sql)
 {
     const QString t = QStringLiteral("trim(%1)").arg(sql);
-    return QStringLiteral("(CASE WHEN %1 GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]' THEN substr(%1, 7, 4) || "
-                          "'-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2) WHEN %1 GLOB "
-                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN substr(%1, 1, 10) WHEN length(%1) > 6 "
+    // A day the calendar has not ("01.13.2010", "2010-02-30") is no date: SQLite reads such a
+    // day as another one (or none), never as itself.
+    const auto checked = [](const QString& day) {
+        return QStringLiteral("CASE WHEN date(%1) = %1 THEN %1 END").arg(day);
+    };
+    return QStringLiteral("(CASE WHEN %1 GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]' THEN %2 WHEN %1 GLOB "
+                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN %3 WHEN length(%1) > 6 "
                           "AND ltrim(%1, '-') NOT GLOB '*[^0-9]*' THEN date(CAST(%1 AS INTEGER) / 1000, 'unixepoch', "
                           "'localtime') END)")
-        .arg(t);
+        .arg(t,
+            checked(QStringLiteral("(substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2))").arg(t)),
+            checked(QStringLiteral("substr(%1, 1, 10)").arg(t)));
 }
 
 bool KeptAsText(const TMapped& m)
@@ -636,16 +642,21 @@ QString KindFrom(int k, QVariantList& params, int network)
         if (k >= 1) {
             from += QStringLiteral(" JOIN potr_systems ps ON ps.IdPotr = s.Id AND ps.SysType = %1")
                         .arg(kSystems[k - 1].SysType);
-            from += QStringLiteral(" LEFT JOIN calc_systems cs ON cs.IdSystem = ps.Id AND cs.IdNetwork = ?");
-            params << network;
+            // A system two sources of the network reached keeps a row of each run: one is taken,
+            // so that the system stays one row of the selection.
+            from += QStringLiteral(" LEFT JOIN calc_systems cs ON cs.IdSystem = ps.Id AND cs.IdNetwork = ? AND "
+                                   "cs.IdIstok = (SELECT min(IdIstok) FROM calc_systems WHERE IdSystem = ps.Id AND "
+                                   "IdNetwork = ?)");
+            params << network << network;
         }
     } else if (k == 9) {
         tips = QString::number(SchemTip::Pipe);
         from += QStringLiteral(" LEFT JOIN section_params sp ON sp.IdSection = s.Id"
-                               " LEFT JOIN calc_pipes cp ON cp.IdElem = s.Id AND cp.IdNetwork = ?"
+                               " LEFT JOIN calc_pipes cp ON cp.IdElem = s.Id AND cp.IdNetwork = ? AND cp.IdIstok = "
+                               "(SELECT min(IdIstok) FROM calc_pipes WHERE IdElem = s.Id AND IdNetwork = ?)"
                                " LEFT JOIN scheme_rows nu ON nu.Id = abs(s.Nusel) AND nu.IdObject = s.IdObject"
                                " LEFT JOIN scheme_rows ku ON ku.Id = abs(s.Kusel) AND ku.IdObject = s.IdObject");
-        params << network;
+        params << network << network;
     } else {
         static const int kTips[] = {SchemTip::Kotel, SchemTip::CTP, SchemTip::PNS, SchemTip::TKam, SchemTip::Regul,
             SchemTip::Zadvizhka, SchemTip::Jumper, SchemTip::Washer};

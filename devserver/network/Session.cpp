@@ -98,6 +98,19 @@ void TSession::AddBlankRow(const QString& table, int id)
     fBlankRows[table].insert(id);
 }
 
+void TSession::RememberInsertedRows(const QString& provider, const TApplyResult& res)
+{
+    // A row this open stored may be changed or deleted by a later apply of the same open.
+    QSet<int> refused;
+    for (const TApplyError& e : res.Errors)
+        if (e.Kind == QLatin1String("ins"))
+            refused.insert(e.Row);
+    TPreparedProvider& sent = fLastSent[provider.toLower()];
+    for (int i = 0; i < res.InsertedRows.size(); ++i)
+        if (!refused.contains(i))
+            sent.Packet.Rows.append(res.InsertedRows[i]);
+}
+
 void TSession::ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res)
 {
     const auto blanks = fBlankRows.find(prov.Table);
@@ -803,6 +816,7 @@ void TSession::HandleApply(const QCborMap& f)
         ins.append(EncodeRow(fields, r));
     ans.insert(K("ins"), ins);
     SendAnswer(id, EncodeFrame(ans));
+    RememberInsertedRows(name, res);
 }
 
 // ---- call-backs ----

@@ -131,6 +131,7 @@ private:
     void Drop();
     void Finish();
     void ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelta& delta, const TApplyResult& res);
+    void RememberInsertedRows(const QString& provider, const TApplyResult& res);
     void RemoveBlankRows();
 
     TServer& fServer;

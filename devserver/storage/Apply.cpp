@@ -2,6 +2,7 @@
 
 #include "storage/Limits.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <optional>
@@ -32,6 +33,8 @@ public:
         for (const auto& s : p.Scope)
             if (!fTable->Column(s.first))
                 throw EStorageError(QStringLiteral("Нет поля %1 в таблице %2").arg(s.first, p.Table));
+        for (const TRow& r : p.Packet.Rows)
+            fSent.insert(KeyOf(r));
     }
 
     // Each returns an empty string on success, else the refusal.
@@ -39,6 +42,8 @@ public:
     {
         if (!fP.CanDelete)
             return QStringLiteral("Удаление записей запрещено");
+        if (const QString foreign = NotSent(o); !foreign.isEmpty())
+            return foreign;
         QVariantList params;
         const QString where = Where(o, params);
         if (where.isEmpty())
@@ -52,12 +57,16 @@ public:
             return QStringLiteral("Изменение записей запрещено");
         if (const QString big = TooLarge(n); !big.isEmpty())
             return big;
+        if (const QString foreign = NotSent(o); !foreign.isEmpty())
+            return foreign;
         QStringList sets;
         QVariantList params;
         for (int i = 0; i < fColumn.size(); ++i) {
             if (!fColumn[i] || Cell(o, i) == Cell(n, i))
                 continue;
             const QString& name = fColumn[i]->Name;
+            if (fKeys.contains(i))
+                return QStringLiteral("Ключевое поле %1 изменять нельзя").arg(name);
             if (fP.FixedFields.contains(name, Qt::CaseInsensitive) || InScope(name))
                 return fP.FixedBecause.value(name.toLower(), QStringLiteral("Поле %1 изменять нельзя").arg(name));
             sets.append(QuoteIdent(name) + QStringLiteral(" = ?"));
@@ -136,6 +145,32 @@ public:
 private:
     static QVariant Cell(const TRow& r, int i) { return i < r.size() ? r[i] : QVariant(); }
 
+    // The row's key values as one text, alike for the types a value arrives in.
+    QString KeyOf(const TRow& r) const
+    {
+        QStringList parts;
+        for (int i : fKeys) {
+            const QVariant v = Cell(r, i);
+            parts << (v.isNull() ? QStringLiteral("\u2205") : v.toString());
+        }
+        return parts.join(QLatin1Char('\x1f'));
+    }
+
+    // An update or delete reaches only a row that the prepare sent (or an earlier insert of
+    // this open stored): a key sent back that names another row, of another object, network or
+    // model, is refused whatever the provider's scope would let through.
+    QString NotSent(const TRow& o) const
+    {
+        if (fSent.contains(KeyOf(o)))
+            return {};
+        QStringList key;
+        for (int i : fKeys)
+            key << Cell(o, i).toString();
+        const QString where = fP.Model > 0 ? QStringLiteral(" объекта/варианта %1").arg(fP.Model) : QString();
+        return QStringLiteral("Запись %1 не входит в данные%2, подготовленные для записи")
+            .arg(key.join(QLatin1Char(',')), where);
+    }
+
     // The value written for a cell: a null in a NullAsZero field is 0, and a
     // null text is the empty text, since a cleared text field arrives as null and
     // every text column holds '' for "nothing".
@@ -210,6 +245,7 @@ private:
     const TTableDef* fTable = nullptr;
     QList<const TColumnDef*> fColumn; // per packet field: its table column, or nullptr
     QList<int> fKeys; // packet indices of the key fields
+    QSet<QString> fSent; // the keys of the rows sent
 };
 
 } // namespace

@@ -62,6 +62,8 @@ struct TPreparedProvider
     // When not empty, why the session may not write these rows: every row of an
     // apply is refused with it.
     QString WriteRefusal;
+    // The model the rows were prepared in, named when an apply reaches beyond them; 0: none.
+    int Model = 0;
 
     bool Writable() const { return !Table.isEmpty(); }
 

@@ -1033,19 +1033,25 @@ QList<TTableDef> MakeTables()
         {QStringLiteral("PRIMARY KEY (IdElem, SysType)")}});
 
     // The results of the last calculation of each source and network type (IdIstok, IdNetwork),
-    // apart from the source data: a run replaces its pair's rows whole.
+    // apart from the source data: a run replaces its pair's rows whole. A row is the result of an
+    // object under its pair: the boiler house, its chambers and its consumers lie on the heating,
+    // the hot-water and the cold-water network at once, and one network's run must not take
+    // the place of what another's stored there (the object's id, the first key, with the pair).
     const auto results = [&](const QString& table, QList<TColumnDef> keys, const QStringList& values,
                              const QString& primaryKey) {
+        const QString object = keys.isEmpty() ? QString() : keys.first().Name;
         keys.append({QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")});
         keys.append({QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")});
         for (const QString& v : values)
             keys.append({v, T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
-        t.append({table, keys, primaryKey.isEmpty() ? QStringList() : QStringList {primaryKey}});
+        const QString key =
+            !primaryKey.isEmpty() ? primaryKey : QStringLiteral("PRIMARY KEY (%1, IdIstok, IdNetwork)").arg(object);
+        t.append({table, keys, QStringList {key}});
     };
     // Pipes: flows in t/h (positive start to end on the supply line, end to start on the return),
     // losses and heads in m (heads absolute) at the start (N) and end (K), temperatures, velocities,
     // the shut lines (StepP, StepO); wastewater: flow in l/s, velocity, fill, slope and fall.
-    results(QStringLiteral("calc_pipes"), {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}},
+    results(QStringLiteral("calc_pipes"), {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("NOT NULL")}},
         {QStringLiteral("RashodP"), QStringLiteral("RashodO"), QStringLiteral("PoteriP"), QStringLiteral("PoteriO"),
             QStringLiteral("NaporPN"), QStringLiteral("NaporON"), QStringLiteral("NaporPK"), QStringLiteral("NaporOK"),
             QStringLiteral("GeoN"), QStringLiteral("GeoK"), QStringLiteral("TempPN"), QStringLiteral("TempPK"),
@@ -1055,14 +1061,14 @@ QList<TTableDef> MakeTables()
         {});
     // Objects: ground level, absolute heads of the supply and return line; a wastewater consumer's
     // discharge (Rashod_F, l/s) and the level of the water at its outlet (Napor).
-    results(QStringLiteral("calc_nodes"), {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}},
+    results(QStringLiteral("calc_nodes"), {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("NOT NULL")}},
         {QStringLiteral("Geo"), QStringLiteral("NaporP"), QStringLiteral("NaporO"), QStringLiteral("TempP"),
             QStringLiteral("TempO"), QStringLiteral("Napor"), QStringLiteral("Rashod_F")},
         {});
     // Heat-use and water-use systems: the calculated (_R), plan (_P) and actual (_F) flows in t/h,
     // loads in Mcal/h and temperatures the result windows read for the system's kind.
     results(QStringLiteral("calc_systems"),
-        {{QStringLiteral("IdSystem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+        {{QStringLiteral("IdSystem"), T::Int32, 0, QStringLiteral("NOT NULL")},
             {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
             {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         CalcSystemColumns(), {});
@@ -1070,7 +1076,7 @@ QList<TTableDef> MakeTables()
     // (calc/Throttle.h): the head at the input, the back-pressure washer, the elevator and the
     // throttle washers. Any other run of the pair leaves none.
     results(QStringLiteral("calc_throttles"),
-        {{QStringLiteral("IdSystem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
+        {{QStringLiteral("IdSystem"), T::Int32, 0, QStringLiteral("NOT NULL")},
             {QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("NOT NULL")},
             {QStringLiteral("SysType"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
         {QStringLiteral("NaVvode"), QStringLiteral("NaporPodpor"), QStringLiteral("DiamPodpor"),
@@ -1090,8 +1096,7 @@ QList<TTableDef> MakeTables()
     // The heat losses of each pipe of a source's network recalculated at an outdoor temperature
     // (Tnv): what a metre loses per kelvin above the soil (W/(m·K)) and the loss of the whole
     // pipe (kcal/h) on the supply and return line, by the kind of recalculation asked (Kind).
-    results(QStringLiteral("pipe_heat_losses"),
-        {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}},
+    results(QStringLiteral("pipe_heat_losses"), {{QStringLiteral("IdElem"), T::Int32, 0, QStringLiteral("NOT NULL")}},
         {QStringLiteral("KoefP"), QStringLiteral("KoefO"), QStringLiteral("QP"), QStringLiteral("QO"),
             QStringLiteral("Tnv"), QStringLiteral("Kind")},
         {});

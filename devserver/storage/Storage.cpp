@@ -1,8 +1,11 @@
 #include "storage/Storage.h"
 
+#include "storage/StatementLog.h"
+
 #include "platform/remote/CborBytes.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -83,6 +86,7 @@ bool TStorage::OpenConnection(const QString& file, QString& error)
         return false;
     }
     fFile = file;
+    StatementLog::Attach(Handle());
     // Each call off the event loop opens its own connection. The passing tables of a statement
     // (a walk's visited rows, a UNION, an IN list, a sort) stay in memory: in a temporary file
     // each would cost a new connection the file's making and a write of every page.
@@ -184,6 +188,7 @@ void TStorage::CreateSchema()
                          .arg(QuoteIdent(t.Name), QuoteIdent(c.Name), SqlTypeOf(c.Type), c.Constraint)
                          .trimmed());
             }
+            WidenPrimaryKey(t, parts);
         }
         MoveYearPeriodsIntoGroups();
         // The pipe and section labels are loaded by kind in id order, a few in a town of many
@@ -257,6 +262,52 @@ void TStorage::CreateSchema()
         Rollback();
         throw;
     }
+}
+
+namespace {
+
+// The columns of a table's primary key as its definition gives them, in order.
+QStringList PrimaryKeyOf(const TTableDef& t)
+{
+    static const QRegularExpression key(QStringLiteral("^PRIMARY KEY \\((.*)\\)$"));
+    for (const QString& c : t.TableConstraints)
+        if (const QRegularExpressionMatch m = key.match(c.trimmed()); m.hasMatch()) {
+            QStringList r;
+            for (const QString& name : m.captured(1).split(QLatin1Char(',')))
+                r.append(name.trimmed());
+            return r;
+        }
+    for (const TColumnDef& c : t.Columns)
+        if (c.Constraint.contains(QLatin1String("PRIMARY KEY")))
+            return {c.Name};
+    return {};
+}
+
+} // namespace
+
+// A file made by an older build keeps a table whose key has grown since (the results of a run
+// are kept per object and pair now, once per object then): the table is made anew with the
+// wider key and its rows copied, which fit it, as the narrower key kept them unique. A key that
+// is no wider is left as it is: its rows might not fit.
+void TStorage::WidenPrimaryKey(const TTableDef& t, const QStringList& definition)
+{
+    const QStringList wanted = PrimaryKeyOf(t);
+    QList<std::pair<int, QString>> present;
+    QSqlQuery info = Exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(t.Name)));
+    while (info.next())
+        if (info.value(5).toInt() > 0)
+            present.append({info.value(5).toInt(), info.value(1).toString()});
+    if (present.isEmpty() || present.size() >= wanted.size())
+        return;
+    for (const auto& [at, name] : std::as_const(present))
+        if (!wanted.contains(name, Qt::CaseInsensitive))
+            return;
+    const QString old = QuoteIdent(t.Name + QStringLiteral("_narrow_key"));
+    const QString columns = ColumnList(AllTableFields(t.Name));
+    Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(t.Name), old));
+    Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(t.Name), definition.join(QStringLiteral(", "))));
+    Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(QuoteIdent(t.Name), columns, old));
+    Exec(QStringLiteral("DROP TABLE %1").arg(old));
 }
 
 void TStorage::KeepSchemeRowCounts()

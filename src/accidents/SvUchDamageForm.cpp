@@ -3,6 +3,7 @@
 #include "platform/ui/HeaderFit.h"
 
 #include "accidents/AccidentCalls.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
@@ -25,8 +26,6 @@
 #include <QScopeGuard>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -55,13 +54,6 @@ const QStringList kLayings = {QStringLiteral("Канальная"), QStringLiter
 QString Choice(int index, const char* first, const char* second)
 {
     return index == 0 ? QString::fromUtf8(first) : index == 1 ? QString::fromUtf8(second) : QString();
-}
-
-QString Fixed(double v, int decimals)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return QString::fromLatin1(buf);
 }
 
 // A node caption from a pipe end's fields: its code, else its address.
@@ -257,10 +249,12 @@ void TSvUchDamageForm::Fill()
                 if (onlySelected && !IsObjectSelected(pipe, 2))
                     continue;
                 const int laying = f("Prokladka")->AsInteger();
-                const QStringList texts = {EndCaption(ds, "NU"), EndCaption(ds, "KU"), Fixed(f("Dlina")->AsFloat(), 2),
+                const QStringList texts = {EndCaption(ds, "NU"), EndCaption(ds, "KU"),
+                    LocaleNumber(f("Dlina")->AsFloat(), 2),
                     f("DiamP")->AsString() + QLatin1Char('/') + f("DiamO")->AsString(),
                     QString::number(f("God")->AsInteger()),
-                    laying >= 1 && laying <= 5 ? kLayings[laying - 1] : QString(), Fixed(f("Temp")->AsFloat(), 2),
+                    laying >= 1 && laying <= 5 ? kLayings[laying - 1] : QString(),
+                    LocaleNumber(f("Temp")->AsFloat(), 2),
                     Choice(f("Harakter")->AsInteger(), "авария", "технический отказ"), f("Adres")->AsString(),
                     f("Opisanie")->AsString(), Choice(f("Vid")->AsInteger(), "отопление", "ГВС"),
                     QString::number(f("Potr1")->AsInteger()), QString::number(f("Potr2")->AsInteger()),
@@ -269,8 +263,8 @@ void TSvUchDamageForm::Fill()
                     f("Data")->AsDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")),
                     f("DateEnd")->AsDateTime().toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")),
                     QString::number(f("HoursR")->AsInteger()), f("Prichina")->AsString(),
-                    Fixed(f("PoteriR")->AsFloat() * factor, decimals),
-                    Fixed(f("PoteriT")->AsFloat() * factor, decimals)};
+                    LocaleNumber(f("PoteriR")->AsFloat() * factor, decimals),
+                    LocaleNumber(f("PoteriT")->AsFloat() * factor, decimals)};
                 auto* item = new QTreeWidgetItem(texts);
                 rows.append(item);
                 item->setData(0, kIdRole, f("Id")->AsInteger());

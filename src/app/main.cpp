@@ -2,6 +2,7 @@
 // window, whose creation starts the session.
 #include "app/wiring/ErrorBoundary.h"
 #include "app/wiring/Wiring.h"
+#include "platform/core/CLibraryNumbers.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
@@ -48,6 +49,7 @@ int StartFailed(const QString& text)
 int main(int argc, char** argv)
 {
     TGuardedApplication app(argc, argv);
+    KeepCLibraryNumbersPlain();
     QApplication::setApplicationName(QStringLiteral("VDclient"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ведомир - Клиент"));
     InstallScriptFromEnvironment();

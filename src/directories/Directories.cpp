@@ -1,5 +1,6 @@
 #include "directories/DirectoryDecl.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "shell/ClientDataModul.h"
@@ -327,12 +328,7 @@ QString DirectoryCellText(const TDirColumn& column, const QString& fieldText)
     if (column.Kind == TDirColKind::Number) {
         bool ok = false;
         const double v = fieldText.trimmed().toDouble(&ok);
-        if (!ok)
-            return fieldText;
-        QString t = QString::number(v, 'f', column.Decimals);
-        if (const QChar sep = LocaleDecimalSeparator(); sep != QLatin1Char('.'))
-            t.replace(QLatin1Char('.'), sep);
-        return t;
+        return ok ? LocaleNumber(v, column.Decimals) : fieldText;
     }
     if (column.Kind == TDirColKind::Logical) {
         const QString t = fieldText.trimmed().toLower();
@@ -396,6 +392,16 @@ void EmptyDirectoryGrid(TXSGridPro& g, int firstRow)
         g.SetCells(c, firstRow, QString());
 }
 
+QString FieldCellText(const TDirColumn& column, const TField& field)
+{
+    // A real number shown as text follows the user's locale, as every number on the screen.
+    const TValueType type = field.DataType();
+    if (column.Kind == TDirColKind::Text && (type == TValueType::Single || type == TValueType::Double) &&
+        !field.IsNull())
+        return LocaleGeneral(field.AsFloat());
+    return DirectoryCellText(column, field.AsString());
+}
+
 int FillDirectoryGrid(TXSGridPro& g, int firstRow, const QList<TDirColumn>& columns, TClientDataSet& ds,
     const QString& method, const TArgs& args)
 {
@@ -415,8 +421,7 @@ int FillDirectoryGrid(TXSGridPro& g, int firstRow, const QList<TDirColumn>& colu
                 g.SetRowCount(row + 1);
             QStringList texts;
             for (int c = 0; c < columns.size(); ++c)
-                texts << (columns[c].Compute ? columns[c].Compute(ds)
-                                             : DirectoryCellText(columns[c], fields[c]->AsString()));
+                texts << (columns[c].Compute ? columns[c].Compute(ds) : FieldCellText(columns[c], *fields[c]));
             g.SetRows(row, texts);
             ++row;
         }

@@ -15,6 +15,7 @@
 #include <functional>
 
 class TClientDataSet;
+class TField;
 class TDm;
 
 enum class TDirColKind {
@@ -99,6 +100,9 @@ const TDirectoryDecl* FindDirectoryDecl(const QString& className);
 
 // The text a column shows for a field's text (decoding coded numbers and network kinds).
 QString DirectoryCellText(const TDirColumn& column, const QString& fieldText);
+// The text a column shows for the field of the current record: a real number of a text column
+// with the user's decimal separator, else DirectoryCellText of the field's text.
+QString FieldCellText(const TDirColumn& column, const TField& field);
 
 class TXSGridPro;
 class QWidget;

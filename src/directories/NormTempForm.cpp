@@ -1,6 +1,7 @@
 #include "directories/NormTempForm.h"
 
 #include "directories/DirectoryPane.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "shell/ClientDataModul.h"
@@ -78,14 +79,6 @@ QString RegimeText(const TClientDataSet& ds)
             : ActiveNetwork.Base == 1  ? QStringLiteral("50")
                                        : QString();
     return ds.FieldByName(QStringLiteral("Rezhim_Pod"))->AsString() + QLatin1Char('/') + back;
-}
-
-QString Fixed2(double v)
-{
-    QString t = QString::number(v, 'f', 2);
-    if (const QChar sep = LocaleDecimalSeparator(); sep != QLatin1Char('.'))
-        t.replace(QLatin1Char('.'), sep);
-    return t;
 }
 
 TArgs Call(int id1, int id2, int op)
@@ -303,9 +296,9 @@ void TNormTempNosOkrForm::FillPeriodsGrid()
     OtopHoursEdit->setText(QString::number(otop));
     NootopHoursEdit->setText(QString::number(notOtop));
     // Without counted hours there is no mean to show.
-    TVozduhEdit->setText(all > 0 ? Fixed2(voz / float(all)) : QString());
-    TGruntEdit->setText(all > 0 ? Fixed2(grunt / float(all)) : QString());
-    THolodEdit->setText(all > 0 ? Fixed2(holod / float(all)) : QString());
+    TVozduhEdit->setText(all > 0 ? LocaleNumber(voz / float(all), 2) : QString());
+    TGruntEdit->setText(all > 0 ? LocaleNumber(grunt / float(all), 2) : QString());
+    THolodEdit->setText(all > 0 ? LocaleNumber(holod / float(all), 2) : QString());
     if (Periods->CurrentId() != 0)
         PeriodSelected();
     else

@@ -425,8 +425,9 @@ void TGetElemsForm::RefreshParamRow(int ind)
             cells[2] = QString::number(p.aIntMax);
             break;
         case tpFloat:
-            cells[1] = loc.toString(p.aFloatMin, 'g', 15);
-            cells[2] = loc.toString(p.aFloatMax, 'g', 15);
+            // Without thousands separators, as the cell's editor shows and reads them.
+            cells[1] = LocaleGeneral(p.aFloatMin);
+            cells[2] = LocaleGeneral(p.aFloatMax);
             break;
         case tpDate:
             cells[1] = loc.toString(p.aDateMin, QLocale::ShortFormat);

@@ -1,20 +1,21 @@
 #include "output/ParamCellEditor.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 
 #include <QAbstractItemView>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,7 +51,6 @@ bool TVTCustomEditor::PrepareEdit(QTreeWidget* tree, QTreeWidgetItem* node, int 
     delete fEdit.data();
     if (column < 1 || column > 5)
         return false;
-    const QLocale loc;
     const auto box = [&](const QString& text, bool numeric) {
         auto* e = new QLineEdit(text);
         e->setObjectName(QStringLiteral("CellEdit"));
@@ -69,12 +69,11 @@ bool TVTCustomEditor::PrepareEdit(QTreeWidget* tree, QTreeWidgetItem* node, int 
         if (fP.aType == tpInt) {
             box(QString::number(min ? fP.aIntMin : fP.aIntMax), true);
         } else if (fP.aType == tpFloat) {
-            box(loc.toString(min ? fP.aFloatMin : fP.aFloatMax, 'g', 15), true);
+            box(LocaleGeneral(min ? fP.aFloatMin : fP.aFloatMax), true);
         } else if (fP.aType == tpDate) {
-            auto* d = new QDateEdit(min ? fP.aDateMin : fP.aDateMax);
+            auto* d = new TDateField;
             d->setObjectName(QStringLiteral("CellDate"));
-            d->setCalendarPopup(true);
-            d->setMinimumDate(QDate(1900, 1, 1));
+            d->SetDate(min ? fP.aDateMin : fP.aDateMax);
             fEdit = d;
         }
     } else if (column == 4 && fP.aType == tpString) {
@@ -145,7 +144,6 @@ bool TVTCustomEditor::EndEdit()
         Close();
         return true;
     }
-    const QLocale loc;
     const bool min = fColumn == 1;
     bool ok = true;
     QString text;
@@ -153,22 +151,24 @@ bool TVTCustomEditor::EndEdit()
         text = e->text();
     switch (fP.aType) {
     case tpInt: {
-        const int v = loc.toInt(text.trimmed(), &ok);
+        const int v = text.trimmed().toInt(&ok);
         if (ok)
             (min ? fP.aIntMin : fP.aIntMax) = v;
         break;
     }
     case tpFloat: {
-        const double v = loc.toDouble(text.trimmed(), &ok);
+        double v = 0;
+        ok = ParseTypedNumber(text, v);
         if (ok)
             (min ? fP.aFloatMin : fP.aFloatMax) = v;
         break;
     }
     case tpDate: {
-        QDate d = qobject_cast<QDateEdit*>(fEdit.data())->date();
-        if (d <= kEarliestDate)
-            d = kEarliestDate;
-        (min ? fP.aDateMin : fP.aDateMax) = d;
+        // A date as typed; an empty text is no date and is refused like any other.
+        QDate d;
+        ok = qobject_cast<TDateField*>(fEdit.data())->TypedDate(d) && d.isValid();
+        if (ok)
+            (min ? fP.aDateMin : fP.aDateMax) = std::max(d, kEarliestDate);
         break;
     }
     case tpStrId: {
@@ -225,8 +225,8 @@ bool TVTCustomEditor::eventFilter(QObject* watched, QEvent* event)
         auto* combo = qobject_cast<QComboBox*>(fEdit.data());
         if (combo && combo->view() && combo->view()->isVisible())
             return false;
-        auto* date = qobject_cast<QDateEdit*>(fEdit.data());
-        if (date && date->calendarWidget() && date->calendarWidget()->isVisible())
+        auto* date = qobject_cast<TDateField*>(fEdit.data());
+        if (date && date->CalendarOpen())
             return false;
         QTimer::singleShot(0, this, [this, key = k->key()] {
             QPointer<QTreeWidget> tree = fTree;
@@ -240,11 +240,11 @@ bool TVTCustomEditor::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
+    // Either decimal separator passes, in the integer boxes too (such a text is refused when the
+    // edit ends).
     if (fNumeric && !k->text().isEmpty()) {
         const QChar ch = k->text().at(0);
-        const bool passes = ch == QChar(8) || ch == QLatin1Char('-') ||
-            (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLocale().decimalPoint().at(0);
-        if (!passes && ch.unicode() >= 32)
+        if (!NumberKeyAccepted(ch, true) && ch.unicode() >= 32)
             return true;
     }
     return false;

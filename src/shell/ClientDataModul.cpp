@@ -345,16 +345,6 @@ int CompareBools(bool a, bool b)
     return (a && !b) ? 1 : -1;
 }
 
-bool ProgIDRegistered(const QString& className)
-{
-    // The automation classes this client carries an implementation of, looked up case-insensitively
-    // as class names are. None yet: "Excel.Application" joins them together with the spreadsheet
-    // reading and writing it stands for, and until then every caller takes its path for a machine
-    // without the class instead of failing half-way through an export.
-    static const QStringList builtIn;
-    return builtIn.contains(className, Qt::CaseInsensitive);
-}
-
 // ---------------------------------------------------------------------------
 // Constant tables
 

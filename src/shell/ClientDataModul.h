@@ -251,12 +251,6 @@ int CompareInts(int a, int b);
 // (std::sort needs a strict weak order), sort by a key instead.
 int CompareBools(bool a, bool b);
 
-// Whether an automation class of the Windows platform is available. The only
-// one the client asks about is "Excel.Application", which stands for the
-// built-in spreadsheet reading and writing; as long as the client has none,
-// every name answers false.
-bool ProgIDRegistered(const QString& className);
-
 // ---------------------------------------------------------------------------
 // Constant tables
 

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -208,7 +209,9 @@ void TMainCForm::FormCreate()
     fIniFileName = QDir(dir).filePath(kIniName);
     fIni = std::make_unique<TIniFile>(fIniFileName);
 
-    // 3. Self-update; either path may end the program.
+    // 3. Self-update; either path may end the program. What it refuses to install it says in
+    // this window's message log, which is the client's log from here on.
+    MsgFrame->Init();
     if (ISelfUpdate* update = FindService<ISelfUpdate>()) {
         if (update->UpdateFromFolder(*fIni))
             throw EProgramEnd(0);
@@ -366,14 +369,40 @@ void TMainCForm::FormCreate()
 
 void TMainCForm::PingTimerTimer()
 {
-    // A call in progress keeps the session alive by itself; never nest a second one.
-    if (!Dm || Dm->SConnection1->InCall())
+    if (!Dm)
+        return;
+    TSocketConnection& c = *Dm->SConnection1;
+    // A failure already thrown to the work that met it is that work's to tell: one box a fault.
+    if (!c.Connected() && c.FailureTold()) {
+        PingTimer->stop();
+        PingId = 0;
+        return;
+    }
+    // A call, a read ahead or a load keeps the session alive by itself and meets a failure
+    // itself; the keep-alive neither nests in it nor judges its own answer meanwhile.
+    if (c.Busy(PingId))
         return;
     try {
-        ServerCalls::IamLive(*Dm->SConnection1);
+        if (PingId != 0) {
+            if (!c.Settled(PingId)) {
+                if (PingSent.elapsed() <= PingPatienceMs())
+                    return;
+                c.Forget(std::exchange(PingId, 0));
+                throw EConnectionError(QStringLiteral("Сервер не ответил на проверку связи"));
+            }
+            ServerCalls::TakeIamLive(c, std::exchange(PingId, 0));
+        }
+        PingId = ServerCalls::PostIamLive(c);
+        PingSent.start();
     } catch (const ERemoteError&) {
+        PingId = 0;
         ConnectionLost();
     }
+}
+
+int TMainCForm::PingPatienceMs() const
+{
+    return std::max(4 * PingTimer->interval(), 120000);
 }
 
 void TMainCForm::ConnectionLost()

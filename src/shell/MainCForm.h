@@ -7,6 +7,7 @@
 #include "shell/ViewModeState.h"
 #include "schemdefs/SchemObjTypes.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
@@ -99,6 +100,8 @@ public:
     TClient* Client() const { return fClient.get(); }
     QMdiArea* MdiArea = nullptr;
     QTimer* PingTimer = nullptr;
+    qint64 PingId = 0; // the keep-alive sent and not answered yet
+    QElapsedTimer PingSent;
     QTimer* ShutDownTimer = nullptr;
     int ShutDownTimerTag = 0;
     QToolButton* TempBtn = nullptr;
@@ -207,7 +210,14 @@ public:
     // when the window may close.
     bool FormCloseQuery();
 
+    // The keep-alive's tick: the answer to the last one is taken when it is in, and the next is
+    // sent. Nothing is sent or judged while the connection is at work for someone else, who
+    // keeps the session alive and meets any failure itself; an answer that is slow to come is
+    // waited for (PingPatienceMs) rather than taken for a lost server.
     void PingTimerTimer();
+    // How long the keep-alive waits for its answer before it takes the server for lost: a
+    // loaded machine or a server busy with another session's long write answers late.
+    int PingPatienceMs() const;
     void ShutDownTimerTimer();
     // The server is gone (the keep-alive or any other call lost the connection): the
     // keep-alive stops, the user is told, and the client goes on without reconnecting.

@@ -58,8 +58,8 @@ TProgressForm::TProgressForm(QWidget* parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    // The original animation is an AVI clip, which nothing here plays; a GIF
-    // of the same name takes its place when one is installed.
+    // The animation is shown from "DAT/calc.gif" when one is installed; nothing here plays
+    // the AVI clip "DAT\calc.avi".
     const QString gif = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("DAT/calc.gif"));
     if (QFileInfo(gif).isFile()) {
         auto* player = new QLabel(this);

@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/FtpClient.h"
+#include "shell/MsgForm.h"
 #include "shell/ParamSet.h"
 #include "shell/UpdateManifest.h"
 #include "shell/WaitForm.h"
@@ -28,6 +29,20 @@ const QString kNoUpdateFile = QStringLiteral(
 const QString kNoInstalledFile = QStringLiteral("Не удалось произвести обновление (не найден существующий файл)! "
                                                 "Пожалуйста, обратитесь к системному администратору");
 const QString kUpdateFailed = QStringLiteral("Ошибка обновления программы!");
+const QString kNoUpdateKey =
+    QStringLiteral("Обновление программы не установлено: не задан ключ проверки подписи обновлений "
+                   "(PublicKey в разделе [Update] файла VDclient.ini или ключ, заданный при сборке программы)");
+
+// No key named: nothing may be installed, whatever the folder holds. The message log says why.
+bool RefusedForWantOfKey(const TIniFile& ini)
+{
+    if (UpdateKeyNamed(ini))
+        return false;
+    qWarning("Self-update: no public key named; nothing is installed");
+    if (MsgForm)
+        MsgForm->AddMsg(kNoUpdateKey, QString(), QString(), QString(), false);
+    return true;
+}
 
 // A file that does not exist has no time and is older than any that does.
 bool IsNewer(const QString& a, const QString& b)
@@ -350,7 +365,7 @@ bool TSelfUpdate::UpdateFromFolder(TIniFile& ini)
     const bool doUpdate = ini.ReadBool(section, QStringLiteral("DoUpdate"), true);
     const QString shared = ini.ReadString(section, QStringLiteral("UpdatePath"));
     const QString name = ini.ReadString(section, QStringLiteral("UpdateName"));
-    if (!doUpdate || shared.isEmpty() || name.isEmpty())
+    if (!doUpdate || shared.isEmpty() || name.isEmpty() || RefusedForWantOfKey(ini))
         return false;
 
     const QString programName = name + ProgramFileSuffix();
@@ -414,7 +429,7 @@ bool TSelfUpdate::UpdateFromFolder(TIniFile& ini)
 bool TSelfUpdate::UpdateOverFtp(TIniFile& ini)
 {
     const TFtpUpdateParams p = ReadFtpUpdateParams(ini, TFtpDefaults::SelfUpdate);
-    if (!p.DoUpdate || p.FileName.isEmpty())
+    if (!p.DoUpdate || p.FileName.isEmpty() || RefusedForWantOfKey(ini))
         return false;
 
     TFtpClient ftp;

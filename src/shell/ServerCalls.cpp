@@ -62,6 +62,16 @@ void IamLive(TSocketConnection& c)
     c.Call(QStringLiteral("IamLive"));
 }
 
+qint64 PostIamLive(TSocketConnection& c)
+{
+    return c.PostCall(QStringLiteral("IamLive"), {});
+}
+
+void TakeIamLive(TSocketConnection& c, qint64 id)
+{
+    c.TakeCall(id, QStringLiteral("IamLive"));
+}
+
 void ShutDownClient(TSocketConnection& c)
 {
     c.Call(QStringLiteral("ShutDownClient"));

@@ -32,8 +32,10 @@ void EditUser(TSocketConnection& c, int& userId);
 // GetMyAccRules(1): the access rules of the user's role in dspPotrSystem.
 void GetMyAccRules(TSocketConnection& c);
 
-// IamLive(): the keep-alive.
+// IamLive(): the keep-alive; sent ahead and its answer taken later, so that no one waits for it.
 void IamLive(TSocketConnection& c);
+qint64 PostIamLive(TSocketConnection& c);
+void TakeIamLive(TSocketConnection& c, qint64 id);
 
 // ShutDownClient(): the user leaves, so that the next login is not refused as
 // already connected.

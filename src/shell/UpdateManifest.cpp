@@ -130,6 +130,12 @@ const TUpdateManifestEntry* TUpdateManifest::Find(const QString& path) const
     return nullptr;
 }
 
+bool UpdateKeyNamed(const TIniFile& ini)
+{
+    return !ini.ReadString(QStringLiteral("Update"), QStringLiteral("PublicKey")).trimmed().isEmpty() ||
+        !QStringLiteral(VD_UPDATE_PUBLIC_KEY).trimmed().isEmpty();
+}
+
 QByteArray UpdatePublicKey(const TIniFile& ini)
 {
     QString text = ini.ReadString(QStringLiteral("Update"), QStringLiteral("PublicKey"));

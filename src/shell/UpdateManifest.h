@@ -56,10 +56,13 @@ private:
 bool IsSafeRelativePath(const QString& path);
 
 // The public key (32 bytes) that update lists must be signed with: key
-// "PublicKey" of section "Update" (base64) when it is set, else the key built
-// into the client. Empty when the setting does not hold a key, so that
-// nothing verifies.
+// "PublicKey" of section "Update" (base64) when it is set, else the key the
+// build was given (-DVD_UPDATE_PUBLIC_KEY). Empty when neither holds a key, so
+// that nothing verifies.
 QByteArray UpdatePublicKey(const TIniFile& ini);
+// Whether the settings or the build name a key at all. The client trusts no key
+// of its own: without one, self-update installs nothing.
+bool UpdateKeyNamed(const TIniFile& ini);
 
 // SHA-256 of a whole buffer, and an incremental one for files read in pieces.
 QByteArray Sha256(const QByteArray& data);

@@ -1,6 +1,7 @@
 // Stored pictures and drawings come from the server: for every type, any bytes decode to a
 // picture that paints, or to nothing.
 #include "platform/drawing/DrawingDecoder.h"
+#include "platform/core/CLibraryNumbers.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static char* argv[] = {name, nullptr};
     static QGuiApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
+        auto* made = new QGuiApplication(argc, argv);
+        KeepCLibraryNumbersPlain();
+        return made;
     }();
     (void)app;
     if (size < 1)

@@ -15,6 +15,16 @@ void check(bool condition)
 
 } // namespace
 
+// Every read ends within its time limit whatever the input, sanitizers and all: a limit well
+// inside the harness's own timeout holds it (a stopped read is an input refused, not a hang).
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    TSheetReader::TLimits limits = TSheetReader::Limits();
+    limits.TimeMs = 20'000;
+    TSheetReader::SetLimits(limits);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     QString error;
@@ -24,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!error.isEmpty());
         return 0;
     }
-    check(sheet->CellCount() <= TSheetReader::kMaxCells);
+    check(sheet->HeldBytes() <= TSheetReader::Limits().HeldBytes);
     check(sheet->RowCount() >= 0 && sheet->ColumnCount() >= 0);
     // Every cell kept lies within the sheet's size, and reading anywhere is safe.
     qint64 found = 0;

@@ -13,6 +13,7 @@
 #include "accidents/UchDamForm.h"
 #include "accidents/UchDamGlobEditForm.h"
 #include "passports/engine/PassportForm.h"
+#include "platform/core/LocaleNumber.h"
 #include "schemdefs/AccidentServices.h"
 #include "platform/grid/XSGridPro.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
@@ -24,8 +25,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -377,8 +380,12 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
     EXPECT_EQ(S(row->text(7)), "технический отказ");
     EXPECT_EQ(S(row->text(10)), "отопление");
     EXPECT_EQ(S(row->text(19)), "Коррозия");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]{3}$")).match(row->text(20)).hasMatch())
+    // The numbers in the user's notation, with the decimals the setting asks for.
+    const QString point = QRegularExpression::escape(QString(LocaleDecimalPoint()));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+%1[0-9]{3}$").arg(point)).match(row->text(20)).hasMatch())
         << S(row->text(20)) << ": three decimals as the setting says";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+%1[0-9]{2}$").arg(point)).match(row->text(2)).hasMatch())
+        << S(row->text(2));
     EXPECT_EQ(S(tree->headerItem()->text(20)), "Оценка потерь (расч.), МКал/ч");
     EXPECT_FALSE(FindButton(summary, "PrintBtn")->isVisible());
     SaveArtefact(Picture(summary), QStringLiteral("accident-summary.png"));
@@ -411,6 +418,17 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
     EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("v")).toString(), QStringLiteral("Котельная №1"));
     EXPECT_FALSE(sheet->Cell(1, 0).value(QStringLiteral("fill")).isNull()) << "the source row shaded";
     EXPECT_EQ(sheet->Cell(2, 19).value(QStringLiteral("v")).toString(), QStringLiteral("Коррозия"));
+    // The shown numbers are numbers of the workbook, of the same value.
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    const QTreeWidgetItem* shownRow = tree->topLevelItem(0)->child(0);
+    for (const int col : {2, 20}) {
+        const QJsonObject cell = sheet->Cell(2, col);
+        EXPECT_EQ(cell.value(QStringLiteral("t")).toString(), QStringLiteral("n")) << col;
+        bool ok = false;
+        const double shown = QLocale().toDouble(shownRow->text(col), &ok);
+        ASSERT_TRUE(ok) << S(shownRow->text(col));
+        EXPECT_NEAR(cell.value(QStringLiteral("v")).toDouble(), shown, 1e-9) << col;
+    }
     EXPECT_EQ(sheet->RowCount(), 3);
 }
 

@@ -11,6 +11,8 @@
 #include "platform/grid/XSGridPro.h"
 #include "shell/WindowRegistry.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -307,6 +309,35 @@ TEST_F(AddressPickerTest, TheArrowKeysChooseTheStreetAndItsAddress)
     EXPECT_EQ(
         Row(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(kConsumer)), QString::number(fOther))
         << S(shown);
+}
+
+// A press on one street dragged onto another, released there: the street it ends on is the
+// current one and its addresses are the ones listed.
+TEST_F(AddressPickerTest, APressDraggedOntoAnotherStreetListsThatStreetsAddresses)
+{
+    QString current;
+    QStringList addresses;
+    OnPicker([&](TGetAddressForm& p) {
+        QListWidget* streets = Streets(&p);
+        ASSERT_EQ(Current(streets), QStringLiteral("Садовая"));
+        const QList<QListWidgetItem*> to = streets->findItems(QStringLiteral("Мира"), Qt::MatchExactly);
+        ASSERT_EQ(to.size(), 1);
+        QWidget* view = streets->viewport();
+        const QPoint from = streets->visualItemRect(streets->currentItem()).center();
+        const QPoint end = streets->visualItemRect(to.first()).center();
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        // The move as the system delivers it, the button held.
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), QPointF(view->mapToGlobal(end)), Qt::NoButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, end);
+        current = Current(streets);
+        addresses = Items(Addresses(&p));
+        EXPECT_TRUE(ui_test::Click(ui_test::FindButton(&p, QStringLiteral("Отмена"))));
+    });
+    PickFromThePassport();
+    EXPECT_EQ(current, QStringLiteral("Мира"));
+    EXPECT_EQ(addresses, QStringList({QStringLiteral("Мира, д.3")}));
 }
 
 // In every consumer passport a single click on the address text of a building without an

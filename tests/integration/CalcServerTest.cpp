@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -276,6 +277,11 @@ protected:
 constexpr int kKotel = 71;
 constexpr int kHeat = 1;
 constexpr int kWater = 3; // the cold-water network type
+constexpr int kDrain = 4; // the wastewater network type
+const QString kFeedsNothing =
+    QStringLiteral("Источник не связан ни с одним участком сети этого типа: расчет не проведен");
+const QString kNoFacility =
+    QStringLiteral("Расчет сети водоотведения ведется от очистных сооружений: выбранный источник им не является");
 
 TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
 {
@@ -295,7 +301,14 @@ TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
         for (const QString& n : networks) {
             const int network = n.section(QLatin1Char('|'), 0, 0).toInt();
             const int kind = n.section(QLatin1Char('|'), 1, 1).toInt();
-            const QList<TFault> faults = Faults(source, network, kind);
+            QList<TFault> faults = Faults(source, network, kind);
+            // The sewers are calculated from their treatment facility and no other source.
+            if (kind == 3 && s.section(QLatin1Char('|'), 1, 1).toInt() != 102) {
+                ASSERT_EQ(faults.size(), 1) << source;
+                EXPECT_EQ(faults[0].Id, source);
+                EXPECT_EQ(faults[0].Msg, kNoFacility);
+                continue;
+            }
             found += faults;
             if (!faults.isEmpty())
                 continue;
@@ -306,8 +319,17 @@ TEST_F(CalcServerTest, TheDemoTownCalculatesWithOnlyItsPlantedFaults)
                 EXPECT_EQ(Run(source, network, kind, mode), 0) << source << " " << network << " " << mode;
                 ExpectSound(source, network, kind);
                 const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
-                EXPECT_TRUE(told.isEmpty()) << source << " " << network << " mode " << mode << ": " << told.size()
-                                            << " " << told.value(0).join(QLatin1Char(' ')).toStdString();
+                // A source that feeds nothing of the type says so and nothing else.
+                const bool feeds = !One(QStringLiteral("SELECT count(*) FROM calc_sources WHERE IdIstok = %1 AND "
+                                                       "IdNetwork = %2")
+                                            .arg(source)
+                                            .arg(network))
+                                        .startsWith(QLatin1Char('0'));
+                const QList<QStringList> expected = feeds
+                    ? QList<QStringList> {}
+                    : QList<QStringList> {{kFeedsNothing, QString::number(source), s.section(QLatin1Char('|'), 1, 1)}};
+                EXPECT_EQ(told, expected) << source << " " << network << " mode " << mode << ": " << told.size() << " "
+                                          << told.value(0).join(QLatin1Char(' ')).toStdString();
             }
             ++runs;
         }
@@ -1016,3 +1038,199 @@ TEST_F(CalcServerTest, AnAnswerThatFailsAfterItsFirstPartIsThatCallsError)
 }
 
 } // namespace
+
+namespace {
+
+// The heads of the points of a route as the piezometric graph reads them ("NaporP|NaporO" a point).
+QStringList GraphHeads(TSocketConnection& c, int source, int network, const QList<int>& points)
+{
+    QStringList ids;
+    for (int id : points)
+        ids.append(QString::number(id));
+    c.Call(QStringLiteral("Pezometr"), {TArg::Ref(source), TArg::Ref(network), 0, ids.join(QLatin1Char(','))});
+    TClientDataSet ds(QStringLiteral("dspSpisok"), &c);
+    ds.Open();
+    QStringList r;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        r.append(QStringLiteral("%1|%2")
+                     .arg(ds.FieldByName(QStringLiteral("NaporP"))->AsFloat(), 0, 'f', 4)
+                     .arg(ds.FieldByName(QStringLiteral("NaporO"))->AsFloat(), 0, 'f', 4));
+    return r;
+}
+
+// The heads the chamber's window shows ("Geo|NaporP|NaporO"), empty when it shows none.
+QString ChamberHeads(TSocketConnection& c, int chamber, int network, int source)
+{
+    c.Call(QStringLiteral("DoQuery"), {TArg::Ref(chamber), TArg::Ref(network), TArg::Ref(source), 0, 4001});
+    TClientDataSet ds(QStringLiteral("dspPotrSystem"), &c);
+    ds.Open();
+    if (ds.Eof())
+        return QString();
+    return QStringLiteral("%1|%2|%3")
+        .arg(ds.FieldByName(QStringLiteral("Geo"))->AsFloat(), 0, 'f', 4)
+        .arg(ds.FieldByName(QStringLiteral("NaporP"))->AsFloat(), 0, 'f', 4)
+        .arg(ds.FieldByName(QStringLiteral("NaporO"))->AsFloat(), 0, 'f', 4);
+}
+
+} // namespace
+
+// The boiler house, its chambers and its consumers lie on the heating, the hot-water and the
+// cold-water network at once: each network's run keeps its own results there, so that what is
+// stored, and what the graph and the chamber's window show, is the same whatever order the
+// sources and network types were calculated in.
+TEST_F(CalcServerTest, EveryNetworkKeepsItsResultsWhateverOrderTheRunsCameIn)
+{
+    const int kotel =
+        One(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Cap = 'Котельная №1'").arg(fModel))
+            .toInt();
+    const int chamber =
+        One(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND 'ТК-1-3' IN (Cap, Cod)").arg(fModel))
+            .toInt();
+    ASSERT_GT(kotel, 0);
+    ASSERT_GT(chamber, 0);
+    // What the user sees of the heating network as the demo comes: heads at the boiler house
+    // and at every chamber on the way.
+    const auto seen = [&] {
+        return GraphHeads(*fConn, kotel, kHeat, {kotel, chamber}).join(QLatin1Char(';')) + QLatin1Char('#') +
+            ChamberHeads(*fConn, chamber, kHeat, kotel);
+    };
+    const QStringList heads = GraphHeads(*fConn, kotel, kHeat, {kotel, chamber});
+    ASSERT_GE(heads.size(), 2);
+    for (const QString& h : heads)
+        EXPECT_GT(h.section(QLatin1Char('|'), 0, 0).toDouble(), 10) << h.toStdString();
+    EXPECT_FALSE(ChamberHeads(*fConn, chamber, kHeat, kotel).isEmpty());
+
+    QList<QPair<int, int>> pairs; // (source, network) of every source and network type that calculates
+    QHash<int, int> kinds;
+    for (const QString& n : fServer.SqlRows(QStringLiteral("SELECT Id || '|' || IdBase FROM network_types")))
+        kinds.insert(n.section(QLatin1Char('|'), 0, 0).toInt(), n.section(QLatin1Char('|'), 1, 1).toInt());
+    for (const QString& s : fServer.SqlRows(QStringLiteral(
+             "SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 72, 73, 74, 102) ORDER BY Id")
+                                                .arg(fModel)))
+        for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+            if (Faults(s.toInt(), it.key(), it.value()).isEmpty())
+                pairs.append({s.toInt(), it.key()});
+    ASSERT_GT(pairs.size(), 10);
+    const auto stored = [&] {
+        QStringList all;
+        for (const char* table : {"calc_pipes", "calc_nodes", "calc_systems", "calc_sources", "calc_throttles"})
+            all += fServer.SqlRows(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4").arg(QLatin1String(table)));
+        return all;
+    };
+    const auto runAll = [&](bool reversed) {
+        QList<QPair<int, int>> order = pairs;
+        if (reversed)
+            std::reverse(order.begin(), order.end());
+        for (const auto& [source, network] : order)
+            EXPECT_EQ(Run(source, network, kinds.value(network), 2), 0) << source << " " << network;
+    };
+    runAll(false);
+    const QStringList first = stored();
+    const QString firstSeen = seen();
+    // The heating run last, then the hot-water and the cold-water ones.
+    runAll(true);
+    EXPECT_EQ(stored(), first);
+    EXPECT_EQ(seen(), firstSeen);
+    EXPECT_FALSE(ChamberHeads(*fConn, chamber, kHeat, kotel).isEmpty());
+}
+
+// A run that calculates nothing says why in the message log instead of ending as if it had:
+// a source no pipe of the network type leaves, a wastewater run from what is no treatment
+// facility (refused, nothing stored), a cold-water network whose every consumer is shut.
+TEST_F(CalcServerTest, ARunThatCalculatesNothingSaysSo)
+{
+    const auto source = [&](const char* cap) {
+        return One(QStringLiteral("SELECT Id || '|' || Tip FROM scheme_rows WHERE IdObject = %1 AND Cap = '%2'")
+                       .arg(fModel)
+                       .arg(QString::fromUtf8(cap)));
+    };
+    const QString kotel = source("Котельная №1"), plant = source("Очистные сооружения №1");
+    ASSERT_FALSE(kotel.isEmpty());
+    ASSERT_FALSE(plant.isEmpty());
+    const auto idOf = [](const QString& s) { return s.section(QLatin1Char('|'), 0, 0).toInt(); };
+    const auto pairRows = [&](int id, int network) {
+        return One(QStringLiteral("SELECT count(*) FROM calc_sources WHERE IdIstok = %1 AND IdNetwork = %2")
+                       .arg(id)
+                       .arg(network));
+    };
+    const struct
+    {
+        QString Source;
+        int Network, Kind, Answer;
+        QString Message;
+    } cases[] = {
+        {kotel, kWater, 2, 0, kFeedsNothing},
+        {plant, kHeat, 0, 0, kFeedsNothing},
+        {kotel, kDrain, 3, 3, kNoFacility},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source.toStdString() + " " + std::to_string(c.Network));
+        fCalls.Calls.clear();
+        EXPECT_EQ(Run(idOf(c.Source), c.Network, c.Kind), c.Answer);
+        const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], (QStringList {c.Message, QString::number(idOf(c.Source)), c.Source.section('|', 1, 1)}));
+        EXPECT_EQ(pairRows(idOf(c.Source), c.Network), QStringLiteral("0"));
+        EXPECT_EQ(fCalls.Ops().last(), QStringLiteral("ShowProgress"));
+    }
+    // Every consumer of the cold-water network shut.
+    const int reservoir = FirstOf(74);
+    ASSERT_EQ(Run(reservoir, kWater, 2), 0);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE potr_systems SET StepP = 1 WHERE SysType = 11")));
+    fCalls.Calls.clear();
+    EXPECT_EQ(Run(reservoir, kWater, 2), 0);
+    const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].value(0),
+        QStringLiteral("Все потребители, до которых доходит сеть источника, отключены: расходы не рассчитаны"));
+    EXPECT_EQ(told[0].value(1), QString::number(reservoir));
+}
+
+// A value that is no finite number refuses the run (answer 3) with a message on its own object,
+// and the earlier results stay: a load, a ground level, the source's head.
+TEST_F(CalcServerTest, AnInfiniteEntryIsToldOnItsOwnObject)
+{
+    const int source = FirstOf(kKotel);
+    const int consumer = One(QStringLiteral("SELECT min(IdPotr) FROM calc_systems WHERE IdIstok = %1 AND IdNetwork = 1 "
+                                            "AND SysType = 1")
+                                 .arg(source))
+                             .toInt();
+    const int chamber = One(QStringLiteral("SELECT min(IdElem) FROM calc_nodes n JOIN scheme_rows r ON r.Id = "
+                                           "n.IdElem WHERE n.IdIstok = %1 AND n.IdNetwork = 1 AND r.Tip = 3")
+                                .arg(source))
+                            .toInt();
+    ASSERT_GT(consumer, 0);
+    ASSERT_GT(chamber, 0);
+    const QString before = Digest(source, kHeat);
+    const struct
+    {
+        QString Table, Column, Where;
+        int Id, Type;
+        QString Message;
+    } cases[] = {
+        {QStringLiteral("potr_systems"), QStringLiteral("Nagr"),
+            QStringLiteral("IdPotr = %1 AND SysType = 1").arg(consumer), consumer, 1,
+            QStringLiteral("Нагрузка, расход, температура или напор системы не является конечным числом")},
+        {QStringLiteral("scheme_rows"), QStringLiteral("Geo"), QStringLiteral("Id = %1").arg(chamber), chamber, 3,
+            QStringLiteral("Отметка земли не является конечным числом")},
+        {QStringLiteral("istok_networks"), QStringLiteral("NaporP"),
+            QStringLiteral("IdIstok = %1 AND IdNetwork = 1").arg(source), source, kKotel,
+            QStringLiteral("Напор источника не является конечным числом")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message.toStdString());
+        const QString set = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4").arg(c.Table, c.Column);
+        const QString was = One(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(c.Column, c.Table, c.Where));
+        ASSERT_FALSE(was.isEmpty());
+        ASSERT_TRUE(fServer.Sql(set.arg(QStringLiteral("1e999"), c.Where)));
+        fCalls.Calls.clear();
+        EXPECT_EQ(Run(source, kHeat, 0), 3);
+        const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
+        ASSERT_GE(told.size(), 2);
+        EXPECT_EQ(told[0], (QStringList {c.Message, QString::number(c.Id), QString::number(c.Type)}));
+        for (const QStringList& t : told)
+            EXPECT_NE(t.value(2), QStringLiteral("2")) << "a pipe is blamed: " << t.join(' ').toStdString();
+        EXPECT_EQ(Digest(source, kHeat), before);
+        ASSERT_TRUE(fServer.Sql(set.arg(was, c.Where)));
+    }
+}

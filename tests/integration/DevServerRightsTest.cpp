@@ -371,7 +371,14 @@ TEST_F(DevServerRightsTest, APassportFieldFollowsItsOwnRule)
     } cases[] = {
         {72, 31, 702, "dspSchema", "Cod", QStringLiteral("ЦТП-9"), "Dat_CTP_Cap", "Dat_CTP_DopInfo"},
         {72, 31, 702, "dspPotrInfo", "IdAddr", 5, "Dat_CTP_Cap", "Dat_CTP_DopInfo"},
-        {72, 31, 702, "dspPotrInfo", "Dlina", 12.5, "", "Dat_CTP_DopInfo"},
+        {72, 31, 702, "dspPotrInfo", "Dlina", 12.5, "Dat_CTP_DopInfo", "Dat_CTP_Cap"},
+        {72, 31, 702, "dspSchema", "Geo", 3.5, "Dat_CTP_DopInfo", "Dat_CTP_Cap"},
+        {72, 31, 702, "dspPotrInfo", "IsZeroGeo", true, "", "Dat_CTP_Cap"},
+        // The water heater: its own rule, the shared edits under it too (the additional
+        // information's rule held at 2 beside it).
+        {72, 31, 702, "dspPotrInfo", "Marka_2", QStringLiteral("ПВ-2"), "Dat_CTP_Vodop", "Dat_CTP_DopInfo"},
+        {72, 31, 702, "dspPotrInfo", "Nazn", 2, "Dat_CTP_Vodop", "Dat_CTP_DopInfo"},
+        {72, 31, 702, "dspPotrInfo", "KolSek_1", 3, "Dat_CTP_Vodop", "Dat_CTP_DopInfo"},
         {1, 31, 201, "dspPotrInfo", "AbonNumber", QStringLiteral("17"), "Dat_Potr_Caption", "Dat_PotrHydro_Caption"},
         {1, 31, 201, "dspPotrInfo", "IdAddr", 5, "Dat_Potr_Caption", "Dat_PotrHydro_Caption"},
         {1, 32, 201, "dspPotrInfo", "AbonNumber", QStringLiteral("17"), "Dat_PotrHydro_Caption", "Dat_Potr_Caption"},
@@ -413,6 +420,7 @@ TEST_F(DevServerRightsTest, APassportFieldFollowsItsOwnRule)
             ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM access_rules WHERE RoleId = %1").arg(kMixed)));
             fServer.SetAccess(kMixed, QString::fromLatin1(k.other), 2);
             fServer.SetAccess(kMixed, QStringLiteral("fn_Edit"), 2);
+            fServer.SetAccess(kMixed, QStringLiteral("Dat_Potr_Systems"), 2); // the systems are installed
             if (*k.rule)
                 fServer.SetAccess(kMixed, QString::fromLatin1(k.rule), level);
             int id = NewRow(kVariant, k.tip), model = kVariant, kontur = 0;
@@ -526,5 +534,222 @@ TEST_F(DevServerRightsTest, TheResultReadsOfAClosedModelAreRefused)
         EXPECT_TRUE(Refusal([&] { read(*stranger); }).contains(kClosedModel));
         auto editor = LoggedIn(QStringLiteral("editor"));
         EXPECT_EQ(S(Refusal([&] { read(*editor); })), "");
+    }
+}
+
+namespace {
+
+// Opens the provider and writes one changed field of its first row back, that row named by its own
+// key or, where a key field is given, by that of another row; the refusal of the row or of the
+// call, empty when stored.
+QString EditFirstRow(TSocketConnection& c, const QString& provider, const QString& field, const QVariant& value,
+    const QString& keyField = {}, int otherKey = 0)
+{
+    const TDataPacket p = c.OpenProvider(provider);
+    if (p.Rows.isEmpty())
+        return QStringLiteral("нет строки");
+    const int i = p.FieldIndex(field);
+    const int key = keyField.isEmpty() ? -1 : p.FieldIndex(keyField);
+    if (i < 0 || (!keyField.isEmpty() && key < 0))
+        return QStringLiteral("нет поля");
+    TRow o = p.Rows[0];
+    if (key >= 0)
+        o[key] = otherKey;
+    TRow n = o;
+    n[i] = value;
+    TDelta d;
+    d.Modified.append({o, n});
+    const TApplyResult r = c.ApplyProvider(provider, p.Fields, d, 0);
+    return r.ErrorCount == 0 ? QString() : r.Errors.value(0).Message;
+}
+
+// DoQuery(var id, var model, var contour, kind, code): a passport's or a system's rows, or the
+// system made or deleted; its result.
+int Query(TSocketConnection& c, int id, int code, int kind = 0, int model = 2)
+{
+    int contour = 0;
+    return c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), TArg::Ref(contour), kind, code}).ToInt();
+}
+
+// The source grid's record of one described column, prepared in dspDop.
+void GridRecord(TSocketConnection& c, int record, int kind, const QString& descriptor)
+{
+    int model = 2, group = 0;
+    c.Call(QStringLiteral("SourceDat"),
+        {TArg::Ref(model), TArg::Ref(group), TArg::Ref(record), TArg::Ref(kind), 2, descriptor, 0});
+}
+
+} // namespace
+
+// Every door to a field besides the passport's own checks the field's rule, the object's network
+// and its model: the write a client could send through it is refused, naming the rule or the
+// model, and the row stays as it was; the same door takes what the role may write.
+TEST_F(DevServerRightsTest, EveryDoorToAFieldChecksItsRuleNetworkAndModel)
+{
+    constexpr int kMixed = 4;
+    constexpr int kEngineer = 5; // every rule the doors need at 2, but no right to change base objects
+    fServer.AddUser(QStringLiteral("mixed"), 16, kMixed);
+    fServer.AddUser(QStringLiteral("engineer"), 17, kEngineer);
+    for (const char* rule :
+        {"fn_Edit", "Dat_Uch_HydroParams", "Dat_CTP_Napor", "TempRezhim", "Kot_Dat_Ras", "Kot_Dat_Tehn", "Dat_CTP_Cap"})
+        fServer.SetAccess(kEngineer, QString::fromLatin1(rule), 2);
+    // Heat consumers 9001 (two systems) and 9003 (none), a water consumer 9002 at address 501;
+    // heat pipe 9011, wastewater pipe 9012 and base heat pipe 9013; valve 9021; CTP 9031 and base
+    // CTP 9032; base boiler house 9041.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "UPDATE users SET CanEditBase = 0 WHERE OsLogin = 'engineer';"
+        "INSERT OR IGNORE INTO network_types (Id, Caption, IdBase) VALUES (31, 'Отопление', 0), "
+        "(32, 'Водопровод', 2), (33, 'Канализация', 3);"
+        "INSERT INTO addresses (Id, Cap) VALUES (501, 'ул. Садовая');"
+        "INSERT INTO buildings (IdAddr, DopInfo) VALUES (501, 'до');"
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, IdKontur, Cod, AbonNumber, IdAddress) VALUES "
+        "(9001, 2, 1, 31, 0, 'П-1', '1', 0), (9002, 2, 1, 32, 0, 'П-2', '2', 501), (9003, 2, 1, 31, 0, 'П-3', '3', 0),"
+        "(9011, 2, 2, 31, 0, '', '', 0), (9012, 2, 2, 33, 0, '', '', 0), (9013, 1, 2, 31, 0, '', '', 0),"
+        "(9021, 2, 10, 31, 0, 'З-1', '', 0), (9031, 2, 72, 31, 0, 'ЦТП-1', '', 0), (9032, 1, 72, 31, 0, 'ЦТП-2', '', "
+        "0),"
+        "(9041, 1, 71, 31, 0, 'К-1', '', 0);"
+        "INSERT INTO section_params (IdSection, DlinaP) VALUES (9011, 10), (9012, 10), (9013, 10);"
+        "INSERT INTO section_passport (IdSection, P_TolIzol) VALUES (9011, 30);"
+        "INSERT INTO potr_systems (Id, IdPotr, SysType, Sopr) VALUES (9101, 9001, 1, 1), (9102, 9001, 2, 1);"
+        "INSERT INTO istok_networks (IdIstok, IdNetwork, NaporP, Tvod_p) VALUES (9031, 31, 50, 150), "
+        "(9032, 31, 50, 150), (9041, 31, 50, 150);")));
+    using TRules = std::vector<std::pair<const char*, int>>;
+    using TCall = std::function<QString(TSocketConnection&)>;
+    // A passport's rows prepared, then one field of its first row written (on another row's key
+    // where one is given).
+    const auto passport = [](int id, int code, int kind, const char* provider, const char* field, QVariant value,
+                              const char* keyField = "", int other = 0) -> TCall {
+        return [=](TSocketConnection& c) {
+            Query(c, id, code, kind);
+            return EditFirstRow(c, QString::fromLatin1(provider), QString::fromLatin1(field), value,
+                QString::fromLatin1(keyField), other);
+        };
+    };
+    // A source grid's record of the described column prepared, then its value written.
+    const auto grid = [](int record, int kind, const char* descriptor, const char* field, QVariant value) -> TCall {
+        return [=](TSocketConnection& c) {
+            GridRecord(c, record, kind, QString::fromLatin1(descriptor));
+            return EditFirstRow(c, QStringLiteral("dspDop"), QString::fromLatin1(field), value);
+        };
+    };
+    const auto building = [](TSocketConnection& c) {
+        Query(c, 9002, 201);
+        int address = 501;
+        c.Call(QStringLiteral("BuildingInfo"), {TArg::Ref(address), 0, QString(), 1});
+        return EditFirstRow(c, QStringLiteral("dspBuilding"), QStringLiteral("DopInfo"), QStringLiteral("после"));
+    };
+    const char* const kPipeLength = "Table=Pipes, IdField=Id2D, Field=DlinaP";
+    const QString foreign = QStringLiteral("не входит в данные объекта/варианта 2");
+    const TRules systemsAt1 = {{"fn_Edit", 2}, {"Dat_Potr_ZSO_Teplo", 2}, {"Dat_Potr_Systems", 1}};
+    const TRules waterAt1 = {{"Dat_PotrHydro_DopInfo", 1}, {"Dat_Potr_DopInfo", 2}, {"Dat_CTP_DopInfo", 2}};
+    const TRules drainAt1 = {{"Dat_Uch_DrainParams", 1}, {"Dat_Uch_HydroParams", 2}};
+    const struct
+    {
+        const char* What;
+        const char* User;
+        TRules Rules; // the mixed role's rules for the case; every other it lacks
+        TCall Call; // the refusal, empty when taken
+        const char* Probe; // what the call would change
+        QString Expected; // in the refusal; empty: taken, and the value changed
+    } doors[] = {
+        {"one system's dialog on another system of the consumer", "mixed",
+            {{"fn_Edit", 2}, {"Dat_Potr_ZSO_Sopr", 2}, {"Dat_Potr_ZSO_Teplo", 2}},
+            passport(9001, 210, 0, "dspPotrSystem", "Sopr", 7.0, "Id", 9102),
+            "SELECT Sopr FROM potr_systems WHERE Id = 9102", foreign},
+        {"a variant pipe's grid record on a base pipe", "engineer", {},
+            [kPipeLength](TSocketConnection& c) {
+                int model = 2, group = 0, pipe = 9011, kind = 0;
+                c.Call(QStringLiteral("SourceUchDat"),
+                    {TArg::Ref(model), TArg::Ref(group), TArg::Ref(pipe), 2, QString::fromLatin1(kPipeLength),
+                        TArg::Ref(kind)});
+                return EditFirstRow(
+                    c, QStringLiteral("dspDop"), QStringLiteral("DlinaP"), 99.0, QStringLiteral("IdSection"), 9013);
+            },
+            "SELECT DlinaP FROM section_params WHERE IdSection = 9013", foreign},
+        {"the heat-loss page under its rule", "mixed", {{"Dat_Uch_DopInfo", 2}, {"Dat_Uch_Prokl", 1}},
+            passport(9011, 100, 10, "dspPotrInfo", "P_TolIzol", 40.0),
+            "SELECT P_TolIzol FROM section_passport WHERE IdSection = 9011", QStringLiteral("\"Dat_Uch_Prokl\"")},
+        {"a heat-use system installed without the systems rule", "mixed", systemsAt1,
+            [](TSocketConnection& c) { return Refusal([&] { Query(c, 9003, 212); }); },
+            "SELECT count(*) FROM potr_systems WHERE IdPotr = 9003", QStringLiteral("\"Dat_Potr_Systems\"")},
+        {"a heat-use system removed without the systems rule (the removal answers -1)", "mixed", systemsAt1,
+            [](TSocketConnection& c) { return Query(c, 9001, 211) == -1 ? QStringLiteral("-1") : QString(); },
+            "SELECT count(*) FROM potr_systems WHERE IdPotr = 9001", QStringLiteral("-1")},
+        {"a heat-use system installed with the systems rule", "mixed",
+            {{"Dat_Potr_ZSO_Teplo", 2}, {"Dat_Potr_Systems", 2}},
+            [](TSocketConnection& c) { return Refusal([&] { Query(c, 9003, 212); }); },
+            "SELECT count(*) FROM potr_systems WHERE IdPotr = 9003", {}},
+        {"a water consumer's building under the water rule", "mixed", waterAt1, building,
+            "SELECT DopInfo FROM buildings WHERE IdAddr = 501", QStringLiteral("\"Dat_PotrHydro_DopInfo\"")},
+        {"a water consumer's tenant under the water rule", "mixed", waterAt1,
+            [](TSocketConnection& c) {
+                Query(c, 9002, 201);
+                return Refusal([&] { c.Call(QStringLiteral("Arendators"), {0, 501, 3}); });
+            },
+            "SELECT count(*) FROM arendators WHERE IdAddr = 501", QStringLiteral("\"Dat_PotrHydro_DopInfo\"")},
+        {"a water consumer's building with the water rule, the heat ones at 1", "mixed",
+            {{"Dat_PotrHydro_DopInfo", 2}, {"Dat_Potr_DopInfo", 1}, {"Dat_CTP_DopInfo", 1}}, building,
+            "SELECT DopInfo FROM buildings WHERE IdAddr = 501", {}},
+        {"a heat consumer's passport on a water consumer's row", "mixed", {{"Dat_Potr_Caption", 2}, {"fn_Edit", 2}},
+            passport(9001, 201, 0, "dspPotrInfo", "AbonNumber", QStringLiteral("77"), "Id", 9002),
+            "SELECT AbonNumber FROM scheme_rows WHERE Id = 9002", foreign},
+        {"a wastewater pipe's passport on a heat pipe's row", "mixed",
+            {{"Dat_Uch_DrainParams", 2}, {"Dat_Uch_HydroParams", 1}},
+            [passport](TSocketConnection& c) {
+                Query(c, 9011, 100, 10); // the heat pipe's passport row exists
+                return passport(9012, 100, 10, "dspUchastki", "DlinaP", 99.0, "Id", 9011)(c);
+            },
+            "SELECT DlinaP FROM section_params WHERE IdSection = 9011", foreign},
+        {"a variant CTP's heads on a base CTP", "engineer", {},
+            [](TSocketConnection& c) {
+                int network = 31, object = 9031, other = 9031;
+                c.Call(QStringLiteral("CTPDat"), {TArg::Ref(network), TArg::Ref(object), TArg::Ref(other), 1});
+                return EditFirstRow(
+                    c, QStringLiteral("dspDop"), QStringLiteral("NaporP"), 60.0, QStringLiteral("IdIstok"), 9032);
+            },
+            "SELECT NaporP FROM istok_networks WHERE IdIstok = 9032", foreign},
+        {"a base boiler house's regime", "engineer", {},
+            [](TSocketConnection& c) {
+                int source = 9041;
+                c.Call(QStringLiteral("IstokNetworkParams"), {TArg::Ref(source), 31, 2});
+                return EditFirstRow(c, QStringLiteral("dspUchastki"), QStringLiteral("Tvod_p"), 130.0);
+            },
+            "SELECT Tvod_p FROM istok_networks WHERE IdIstok = 9041", kNoBase},
+        {"a valve moved by its passport", "mixed", {{"Dat_Zad_Cap", 2}, {"fn_Edit", 1}},
+            passport(9021, 110, 0, "dspSchema", "Xo", 55.0), "SELECT Xo FROM scheme_rows WHERE Id = 9021",
+            QStringLiteral("\"fn_Edit\"")},
+        {"a valve put into another contour by its passport", "mixed", {{"Dat_Zad_Cap", 2}, {"fn_Edit", 1}},
+            passport(9021, 110, 0, "dspSchema", "IdKontur", 5), "SELECT IdKontur FROM scheme_rows WHERE Id = 9021",
+            QStringLiteral("\"fn_Edit\"")},
+        {"a consumer moved by its passport", "mixed", {{"Dat_Potr_Caption", 2}, {"fn_Edit", 1}},
+            passport(9001, 201, 0, "dspSchema", "Yo", 55.0), "SELECT Yo FROM scheme_rows WHERE Id = 9001",
+            QStringLiteral("\"fn_Edit\"")},
+        {"a water consumer's ground level in the inlet grid", "mixed",
+            {{"Dat_PotrHydro_Main", 1}, {"Dat_Potr_VvodInfo", 2}},
+            grid(9002, 13, "Table=Schem, IdField=Id, Field=Geo", "Geo", 120.0),
+            "SELECT Geo FROM scheme_rows WHERE Id = 9002", QStringLiteral("\"Dat_PotrHydro_Main\"")},
+        {"a wastewater pipe's length in the heat pipes' grid", "mixed", drainAt1,
+            grid(9012, 200, kPipeLength, "DlinaP", 99.0), "SELECT DlinaP FROM section_params WHERE IdSection = 9012",
+            QStringLiteral("\"Dat_Uch_DrainParams\"")},
+        {"a heat pipe's length in the heat pipes' grid", "mixed", drainAt1,
+            grid(9011, 200, kPipeLength, "DlinaP", 77.0), "SELECT DlinaP FROM section_params WHERE IdSection = 9011",
+            {}},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.What);
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM access_rules WHERE RoleId = %1").arg(kMixed)));
+        for (const auto& [rule, level] : door.Rules)
+            fServer.SetAccess(kMixed, QString::fromLatin1(rule), level);
+        const QString probe = QString::fromLatin1(door.Probe);
+        const QStringList before = fServer.SqlRows(probe);
+        auto c = LoggedIn(QString::fromLatin1(door.User));
+        const QString why = door.Call(*c);
+        if (door.Expected.isEmpty()) {
+            EXPECT_EQ(S(why), "");
+            EXPECT_NE(fServer.SqlRows(probe), before) << "the write was not stored";
+        } else {
+            EXPECT_TRUE(why.contains(door.Expected)) << S(why);
+            EXPECT_EQ(fServer.SqlRows(probe), before) << "a refused write changed the row";
+        }
     }
 }

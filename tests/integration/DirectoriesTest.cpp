@@ -509,12 +509,21 @@ TEST_F(DirectoriesTest, NormativeTemperaturesSumTheHoursAndFollowTheChoices)
         EXPECT_TRUE(names.contains(QStringLiteral("Январь (доп.)")));
         EXPECT_EQ(names.last(), QStringLiteral("Среднегодовое"));
         EXPECT_EQ(periods.Cells(4, names.indexOf(QStringLiteral("Январь (доп.)")) + 1), QStringLiteral("0"));
+        // The temperatures with the user's decimal separator, as the means below them.
+        const auto number = [&](double v) { return QString::number(v).replace(QLatin1Char('.'), sep); };
+        const int february = int(names.indexOf(QStringLiteral("Февраль"))) + 1;
+        ASSERT_GT(february, 0);
+        EXPECT_EQ(VisibleCells(periods, february).mid(1, 3), QStringList({number(1.5), number(-7.1), number(5)}));
         // The trunk networks in January: the regimes 95/70 to 150/70 upwards.
         EXPECT_EQ(form->ChosenPurpose(), 1);
         EXPECT_EQ(form->ChosenPeriod(), 1);
         ASSERT_EQ(temps.RowCount(), 6);
         EXPECT_EQ(temps.Cells(0, 1), QStringLiteral("95/70"));
         EXPECT_EQ(temps.Cells(0, 5), QStringLiteral("150/70"));
+        const QChar otherSep = sep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        for (int r = 1; r < temps.RowCount(); ++r)
+            for (const QString& cell : VisibleCells(temps, r).mid(1))
+                EXPECT_FALSE(cell.contains(otherSep)) << cell.toStdString();
         // The distribution networks in January: a hot-water regime at the heating default 70 first.
         Find<TXSGridPro>(form, QStringLiteral("MainGrid"))->SetRow(2);
         EXPECT_EQ(form->ChosenPurpose(), 2);

@@ -5,6 +5,7 @@
 
 #include "ClientStart.h"
 #include "DemoClientFixture.h"
+#include "FaultProxy.h"
 #include "ProgramRun.h"
 #include "UserActions.h"
 
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -191,6 +193,65 @@ TEST_F(ErrorBoundaryDemoTest, AServerSilentPastTheWaitEndsAHeatLossRunAsALostCon
     EXPECT_TRUE(w->isVisible());
     ASSERT_TRUE(ui_test::Click(ui_test::FindButton(w, QStringLiteral("Расчет"))));
     EXPECT_EQ(fClient.Boxes.Texts, (QStringList {kLost, kLost}));
+}
+
+// The keep-alive through a proxy. Every answer of the server comes a second late, past what a
+// call waits here (a loaded machine), with the keep-alive ticking twenty times a second: no
+// slow answer is taken for a lost server. Then a start whose scheme load is cut inside its rows
+// with the keep-alive ticking all through it: the start-up tells of the cut (its box ends the
+// program) and the keep-alive adds no box of its own.
+TEST_F(ErrorBoundaryDemoTest, TheKeepAliveWaitsForASlowServerAndACutLoadIsToldOnce)
+{
+    const auto start = [this](TFaultProxy& proxy, qint64* created) -> TMainCForm* {
+        fClient.Ini().WriteInteger(QStringLiteral("Connection"), QStringLiteral("VDServerPort"), proxy.Port());
+        TMainCForm* f = StartClient();
+        if (!f)
+            return nullptr;
+        *created = proxy.BytesToClient();
+        f->resize(1280, 800);
+        f->show();
+        return f;
+    };
+    TFaultProxy slow(static_cast<quint16>(fServer.Port()));
+    qint64 created = 0;
+    TMainCForm* f = start(slow, &created);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->FormShow());
+    const qint64 shown = slow.BytesToClient() - created;
+
+    fClient.Boxes.Texts.clear();
+    Dm->SConnection1->SetIdleTimeout(300);
+    slow.DelayServer(1000);
+    f->PingTimer->setInterval(50);
+    // Two keep-alives answered: three sent, as the next goes once the last one's answer is in.
+    QSet<qint64> sent;
+    for (int i = 0; i < 6000 && sent.size() < 3 && fClient.Boxes.Texts.isEmpty(); ++i) {
+        QTest::qWait(20);
+        if (f->PingId != 0)
+            sent.insert(f->PingId);
+    }
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {});
+    EXPECT_GE(sent.size(), 3);
+    EXPECT_TRUE(Dm->SConnection1->Connected());
+    EXPECT_TRUE(f->PingTimer->isActive());
+
+    fAttached.reset();
+    fClient.Stop();
+    TFaultProxy cutting(static_cast<quint16>(fServer.Port()));
+    TMainCForm* g = start(cutting, &created);
+    ASSERT_NE(g, nullptr);
+    g->PingTimer->setInterval(1);
+    cutting.CutAfter(shown / 2);
+    fClient.Boxes.Texts.clear();
+    bool cut = false;
+    try {
+        g->FormShow();
+    } catch (const EConnectionError&) {
+        cut = true;
+    }
+    EXPECT_TRUE(cut) << "the stream was cut half-way through the start";
+    QTRY_VERIFY(!g->PingTimer->isActive());
+    EXPECT_EQ(fClient.Boxes.Texts, QStringList {});
 }
 
 // The real program on the demo town, its tips window open, told by the server to leave: the

@@ -4,6 +4,7 @@
 #include "LeakSuppressions.h"
 #include "TestLocale.h"
 #include "app/wiring/ErrorBoundary.h"
+#include "platform/core/CLibraryNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     test_locale::ApplyFromEnvironment();
     TGuardedApplication app(argc, argv);
+    KeepCLibraryNumbersPlain();
     test_locale::SetDefaultFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

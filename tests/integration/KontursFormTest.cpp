@@ -18,6 +18,7 @@
 #include "shell/Kontur.h"
 #include "shell/PreviewForm.h"
 
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -383,7 +384,10 @@ TEST_F(KontursFormTest, PrintShowsTheTreeDepthFirstInThePreview)
     EXPECT_TRUE(text.contains(QStringLiteral("СТРУКТУРА КОНТУРОВ"))) << S(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Наименование объекта:"))) << S(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Контуры"))) << S(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("Распечатано:"))) << S(text);
+    // The date and time as every print writes them, to the minute.
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("Распечатано: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d(?![:\\d])"))))
+        << S(text);
     EXPECT_TRUE(text.contains(QStringLiteral("ВЕЛТ \"Ведомир\""))) << S(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Страница: 1"))) << S(text);
     EXPECT_FALSE(text.contains(QStringLiteral("Сирота"))) << S(text);

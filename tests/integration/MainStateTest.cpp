@@ -368,15 +368,29 @@ TEST_F(MainStateTest, LosingTheServerStopsTheKeepAliveAndSaysSoOnce)
     TMainCForm* f = Start(QStringLiteral("ivanov"));
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->PingTimer->isActive());
+    f->PingTimer->stop(); // the ticks below are the test's own
+    TSocketConnection& c = *Dm->SConnection1;
+    // A tick sends the keep-alive; the next takes its answer once it is in and sends another.
     f->PingTimerTimer();
-    EXPECT_TRUE(f->PingTimer->isActive()) << "an answered keep-alive changes nothing";
+    ASSERT_NE(f->PingId, 0);
+    QTRY_VERIFY(c.Settled(f->PingId));
     fClient->Boxes.Texts.clear();
+    f->PingTimerTimer();
+    EXPECT_TRUE(c.Connected()) << "an answered keep-alive changes nothing";
+    EXPECT_TRUE(fClient->Boxes.Texts.isEmpty());
+    QTRY_VERIFY(c.Settled(f->PingId));
+    f->PingTimer->start();
+    // The server drops the connection at the next keep-alive: the tick after it says so.
     fServer.Hook(QStringLiteral("Test_DropNext"), {QStringLiteral("IamLive")});
+    f->PingTimerTimer();
+    QTRY_VERIFY(!c.Connected());
     f->PingTimerTimer();
     EXPECT_FALSE(f->PingTimer->isActive());
     ASSERT_EQ(fClient->Boxes.Texts.size(), 1);
     EXPECT_EQ(
         fClient->Boxes.Texts[0], QStringLiteral("Связь с сервером прервана! Необходимо перезапустить \"Ведомир\""));
+    f->PingTimerTimer();
+    EXPECT_EQ(fClient->Boxes.Texts.size(), 1) << "one fault, one box";
 }
 
 } // namespace

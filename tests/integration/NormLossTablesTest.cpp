@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -161,9 +162,11 @@ TEST_F(NormLossTablesTest, ATableAndItsRowsAreCreatedEditedAndDeletedOnTheServer
                         .arg(table)),
                 QStringLiteral("100.0|95.5|70.0|12.5|50.0"));
             ASSERT_EQ(rows.RowCount(), 2);
+            // Shown with the user's decimal separator, whichever one was typed.
+            const QString sep = QLocale().decimalPoint();
             EXPECT_EQ(VisibleCells(rows, 1),
-                QStringList({QStringLiteral("100"), QStringLiteral("95.5"), QStringLiteral("70"), QStringLiteral("50"),
-                    QStringLiteral("12.5")}));
+                QStringList({QStringLiteral("100"), QStringLiteral("95") + sep + QStringLiteral("5"),
+                    QStringLiteral("70"), QStringLiteral("50"), QStringLiteral("12") + sep + QStringLiteral("5")}));
 
             // Editing the row: the dialog holds the row's values in its own order.
             rows.SetRow(1);
@@ -171,7 +174,7 @@ TEST_F(NormLossTablesTest, ATableAndItsRowsAreCreatedEditedAndDeletedOnTheServer
                 auto* r = qobject_cast<TDvuPoteriForm*>(&d);
                 ASSERT_NE(r, nullptr);
                 EXPECT_EQ(r->windowTitle(), QStringLiteral("Редактирование записи"));
-                EXPECT_EQ(r->PoteriPEdit->text(), QStringLiteral("12.5"));
+                EXPECT_EQ(r->PoteriPEdit->text(), QStringLiteral("12") + sep + QStringLiteral("5"));
                 EXPECT_EQ(r->TemperOEdit->text(), QStringLiteral("50"));
                 TypeInto(r->PoteriPEdit, QStringLiteral("13"));
                 Click(FindButton(r, QStringLiteral("Готово")));

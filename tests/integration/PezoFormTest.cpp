@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtEndian>
@@ -518,13 +519,19 @@ TEST_F(PezoFormTest, ThePrintAndTheMetafileHoldTheGraph)
     const QString pdf = fDir.filePath(QStringLiteral("graph.pdf"));
     w->Printer().setOutputFormat(QPrinter::PdfFormat);
     w->Printer().setOutputFileName(pdf);
-    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("печать"))));
+    // The date stamp reads as every print's, whatever the desktop's language.
+    const QLocale desktop;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const bool printed = Click(FindButton(w, QStringLiteral("печать")));
+    QLocale::setDefault(desktop);
+    ASSERT_TRUE(printed);
     const std::optional<QString> text = PdfText(pdf);
     ASSERT_TRUE(text.has_value());
     const QString simplified = text->simplified();
     EXPECT_TRUE(simplified.contains(QStringLiteral("График падения напоров")));
     EXPECT_TRUE(simplified.contains(w->NUEdit->currentText().simplified())) << simplified.toStdString();
-    EXPECT_TRUE(simplified.contains(QStringLiteral("Распечатано:")));
+    EXPECT_TRUE(simplified.contains(QRegularExpression(QStringLiteral("Распечатано: \\d\\d\\.\\d\\d\\.\\d{4}"))))
+        << simplified.toStdString();
     // The same page as a picture of a landscape sheet at 200 dots per inch.
     QImage sheet(2339, 1654, QImage::Format_RGB32);
     sheet.fill(Qt::white);

@@ -268,3 +268,40 @@ TEST_F(PotrWaterPassportTest, AllNetworksBuildingRecordFollowsItsRuleButNotTheCh
     };
     OpenPassport();
 }
+
+// The building of a water-network consumer follows the water passport's own rule, whatever the heat
+// consumer's rule for buildings says: with it at 2 the year typed is stored on "Готово", with it at
+// 1 the page is read only and "Готово" refuses nothing.
+TEST_F(PotrWaterPassportTest, TheBuildingFollowsTheWaterRuleNotTheHeatOne)
+{
+    ActiveNetwork.Base = 2;
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT OR IGNORE INTO network_types (Id, Caption, IdBase, Sign) VALUES (3, 'Водопровод', 2, "
+                       "'В'); UPDATE scheme_rows SET IdNetwork = 3 WHERE Id = %1")
+            .arg(kConsumer)));
+    const auto year = [this] {
+        return Row(QStringLiteral("SELECT God FROM buildings WHERE IdAddr = %1").arg(fAddress));
+    };
+    const struct
+    {
+        int Water, Heat;
+        bool Editable;
+    } cases[] = {{2, 1, true}, {1, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("water rule at " + std::to_string(c.Water) + ", heat rule at " + std::to_string(c.Heat));
+        SetRule(QStringLiteral("Dat_PotrHydro_DopInfo"), c.Water);
+        SetRule(QStringLiteral("Dat_Potr_DopInfo"), c.Heat);
+        Boxes.clear();
+        const QString before = year();
+        On[QStringLiteral("TPotrHydroForm")] = [&](TPassportForm& f) {
+            EXPECT_TRUE(ui_test::ClickTab(&f, kBuildingPage));
+            EXPECT_EQ(Editable(W(f, "YearEdit")), c.Editable);
+            if (c.Editable)
+                EXPECT_TRUE(ui_test::TypeInto(W(f, "YearEdit"), QStringLiteral("1987")));
+            Ok(f);
+        };
+        OpenPassport();
+        EXPECT_FALSE(Boxes.contains(kBuildingRefused)) << S(Boxes.join(QLatin1Char('|')));
+        EXPECT_EQ(year(), c.Editable ? QStringLiteral("1987") : before);
+    }
+}

@@ -30,11 +30,11 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -138,6 +138,19 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+    }
+    static QStringList Sorted(QStringList l)
+    {
+        l.sort();
+        return l;
+    }
+    // The ids a result grid lists, sorted as texts.
+    static QStringList SortedIds(const TXSGridPro* g)
+    {
+        QStringList ids;
+        for (int r = 0; r < g->RowCount(); ++r)
+            ids << g->Cells(1, r);
+        return Sorted(ids);
     }
     int Model() const { return ActiveObjectId; }
     // The window's pages, switched as the user clicks their tabs.
@@ -368,14 +381,122 @@ TEST_F(SelectionWindowsTest, TheArrowsEndACellEditAsEnterDoesAndMoveTheRow)
     EXPECT_EQ(box(), nullptr);
     EXPECT_EQ(params->currentItem(), geo);
 
-    // The date picker with its calendar closed.
+    // The date field with its calendar closed.
     EditCell(params, date, 2);
-    auto* picker = w->findChild<QDateEdit*>(QStringLiteral("CellDate"));
+    auto* picker = w->findChild<QLineEdit*>(QStringLiteral("CellDate"));
     ASSERT_TRUE(picker);
     QTest::keyClick(picker, Qt::Key_Down);
     settle();
-    EXPECT_EQ(w->findChild<QDateEdit*>(QStringLiteral("CellDate")), nullptr);
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("CellDate")), nullptr);
     EXPECT_EQ(params->currentItem(), contract);
+    w->close();
+}
+
+// Dates and numbers typed into the parameter cells as people type them, in the session's locale:
+// a date with its separators and a two- or four-digit year is the date typed (a two-digit year in
+// the century nearest to today), and the query finds the consumer connected that day; a text that
+// is no date is refused with the message and the field stays; a number typed with either decimal
+// separator keeps its value.
+TEST_F(SelectionWindowsTest, DatesAndNumbersAreTakenAsTypedAndTheQueryFindsTheDay)
+{
+    TDialogRecorder boxes;
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidget* params = w->ParamsTree();
+    const aValue& geoValue = w->ElemsArr[etPotr]->Values[7];
+    const aValue& dateValue = w->ElemsArr[etPotr]->Values[4];
+    ASSERT_EQ(geoValue.aCap, QStringLiteral("Геодезия, м"));
+    ASSERT_EQ(dateValue.aCap, QStringLiteral("Дата включения"));
+    QTreeWidgetItem* geo = ItemByText(params, geoValue.aCap);
+    QTreeWidgetItem* date = ItemByText(params, dateValue.aCap);
+    ASSERT_TRUE(geo && date);
+    // Typed as the user types into the control the cell opens, whatever it is.
+    const auto type = [&](QTreeWidgetItem* item, int column, const char* name, const QString& text) {
+        EditCell(params, item, column);
+        QWidget* control = w->findChild<QWidget*>(QString::fromLatin1(name));
+        if (!control)
+            return false;
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+        TypeKeys(control, text);
+        QTest::keyClick(control, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return true;
+    };
+
+    // Either decimal separator, in every locale.
+    ASSERT_TRUE(type(geo, 1, "CellEdit", QStringLiteral("99,5")));
+    ASSERT_TRUE(type(geo, 2, "CellEdit", QStringLiteral("99.5")));
+    EXPECT_EQ(geoValue.aFloatMin, 99.5);
+    EXPECT_EQ(geoValue.aFloatMax, 99.5);
+    EXPECT_EQ(geo->text(1), QLocale().toString(99.5));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+
+    // One consumer's building connected on 14 March 1998 at noon, as the grids write it.
+    const QDate day(1998, 3, 14);
+    const QString konturs = QStringLiteral("SELECT Id FROM konturs WHERE IdObject = %1").arg(Model());
+    const QString address = fServer
+                                .SqlRows(QStringLiteral("SELECT r.IdAddress FROM scheme_rows r JOIN buildings b ON "
+                                                        "b.IdAddr = r.IdAddress WHERE r.IdObject = %1 AND r.Tip = 1 "
+                                                        "AND r.IdNetwork = 1 AND r.IdAddress > 0 AND r.IdKontur IN "
+                                                        "(%2) ORDER BY r.Id LIMIT 1")
+                                             .arg(Model())
+                                             .arg(konturs))
+                                .value(0);
+    ASSERT_FALSE(address.isEmpty());
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = '%1' WHERE IdAddr = %2")
+                                .arg(day.startOfDay().addSecs(12 * 3600).toMSecsSinceEpoch())
+                                .arg(address)));
+    const QStringList expected = fServer.SqlRows(
+        QStringLiteral("SELECT r.Id FROM scheme_rows r JOIN buildings b ON b.IdAddr = r.IdAddress WHERE r.IdObject = "
+                       "%1 AND r.Tip = 1 AND r.IdNetwork = 1 AND r.IdKontur IN (%2) AND (b.IdAddr = %3 OR "
+                       "b.DateVkl = '14.03.1998') ORDER BY r.Id")
+            .arg(Model())
+            .arg(konturs, address));
+    ASSERT_FALSE(expected.isEmpty());
+
+    // The day typed with a two-digit year as the minimum and with four digits as the maximum.
+    QString shortYear = QLocale().toString(
+        day, QLocale().dateFormat(QLocale::ShortFormat).replace(QLatin1String("yyyy"), QLatin1String("yy")));
+    QString fullYear = QLocale().toString(day,
+        QLocale()
+            .dateFormat(QLocale::ShortFormat)
+            .replace(QRegularExpression(QStringLiteral("\\byy\\b")), QStringLiteral("yyyy")));
+    if (QLocale().name() == QLatin1String("en_US")) {
+        shortYear = QStringLiteral("3/14/98");
+        fullYear = QStringLiteral("03/14/1998");
+    } else if (QLocale().name() == QLatin1String("ru_RU")) {
+        shortYear = QStringLiteral("14.3.98");
+        fullYear = QStringLiteral("14.03.1998");
+    }
+    TickParam(params, date);
+    ASSERT_TRUE(type(date, 1, "CellDate", shortYear));
+    ASSERT_TRUE(type(date, 2, "CellDate", fullYear));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dateValue.aDateMin, day);
+    EXPECT_EQ(dateValue.aDateMax, day);
+    EXPECT_EQ(date->text(1), QLocale().toString(day, QLocale::ShortFormat));
+
+    // No date of the calendar, or half of one: the message, the field stays with the text, the
+    // value is kept.
+    for (const QString& bad : {QStringLiteral("31.31.1998"), QStringLiteral("31/31/1998"), QStringLiteral("1403")}) {
+        SCOPED_TRACE(bad.toStdString());
+        boxes.Texts.clear();
+        ASSERT_TRUE(type(date, 2, "CellDate", bad));
+        EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("'%1' - неверное значение.").arg(bad)});
+        auto* field = w->findChild<QLineEdit*>(QStringLiteral("CellDate"));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), bad);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dateValue.aDateMax, day);
+    }
+
+    Pages(w)->setCurrentIndex(1);
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("CheckAllKontsBtn"))));
+    ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
+    EXPECT_EQ(SortedIds(w->ResultGrid(0)), Sorted(expected));
     w->close();
 }
 
@@ -407,13 +528,7 @@ TEST_F(SelectionWindowsTest, AnAppendAfterAnEmptyValuesAnswerListsEveryRow)
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("GenerateSB"))));
     const QStringList expected = ConsumersByHeight(QStringLiteral("100"), QStringLiteral("105"));
     ASSERT_FALSE(expected.isEmpty());
-    QStringList shown;
-    for (int r = 0; r < g->RowCount(); ++r)
-        shown << g->Cells(1, r);
-    shown.sort();
-    QStringList want = expected;
-    want.sort();
-    EXPECT_EQ(shown, want);
+    EXPECT_EQ(SortedIds(g), Sorted(expected));
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
     w->close();
 }
@@ -605,20 +720,28 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
                                            "%2 END")
                                 .arg(day.startOfDay().addSecs(14 * 3600 + 1800).toMSecsSinceEpoch())
                                 .arg(day.addDays(1).startOfDay().toMSecsSinceEpoch())));
+    // The first building of the window's contours connected in 2010, as the demo writes it.
+    const auto connectedIn2010 = [&] {
+        return fServer
+            .SqlRows(QStringLiteral("SELECT b.IdAddr FROM scheme_rows r JOIN buildings b ON b.IdAddr = r.IdAddress "
+                                    "WHERE r.IdObject = %1 AND r.Tip = 1 AND r.IdNetwork = %2 AND r.IdKontur IN (%3) "
+                                    "AND substr(b.DateVkl, 7, 4) = '2010' ORDER BY r.Id LIMIT 1")
+                         .arg(ActiveObjectId)
+                         .arg(ActiveNetwork.Id)
+                         .arg(konturs))
+            .value(0);
+    };
     // A building's date of connection as the source-data grids write it: the instant.
-    const QString written = fServer
-                                .SqlRows(QStringLiteral("SELECT b.IdAddr FROM scheme_rows r JOIN buildings b ON "
-                                                        "b.IdAddr = r.IdAddress WHERE r.IdObject = %1 AND r.Tip = 1 "
-                                                        "AND r.IdNetwork = %2 AND r.IdKontur IN (%3) AND "
-                                                        "substr(b.DateVkl, 7, 4) = '2010' ORDER BY r.Id LIMIT 1")
-                                             .arg(ActiveObjectId)
-                                             .arg(ActiveNetwork.Id)
-                                             .arg(konturs))
-                                .value(0);
+    const QString written = connectedIn2010();
     ASSERT_FALSE(written.isEmpty());
     ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = '%1' WHERE IdAddr = %2")
                                 .arg(QDate(1997, 3, 15).startOfDay().addSecs(12 * 3600).toMSecsSinceEpoch())
                                 .arg(written)));
+    // A text that is no date (a thirteenth month) is no date of 2010 either.
+    const QString noDate = connectedIn2010();
+    ASSERT_FALSE(noDate.isEmpty());
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = '01.13.2010' WHERE IdAddr = %1").arg(noDate)));
     struct TCase
     {
         const char* What;
@@ -639,6 +762,15 @@ TEST_F(SelectionWindowsTest, EveryParameterOfEveryKindIsAnsweredAndTamperingIsRe
             building,
             QStringLiteral("(CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 1995 AND 1999 OR b.IdAddr = %1)")
                 .arg(written)},
+        {"date of connection in a year of texts that are no dates", etPotr, 4,
+            [](aValue& v) {
+                v.aDateMin = QDate(2010, 1, 1);
+                v.aDateMax = QDate(2011, 12, 31);
+            },
+            building,
+            QStringLiteral("CAST(substr(b.DateVkl, 7, 4) AS INTEGER) BETWEEN 2010 AND 2011 AND b.IdAddr <> %1 AND "
+                           "length(b.DateVkl) = 10")
+                .arg(noDate)},
         {"residents", etPotr, 8,
             [](aValue& v) {
                 v.aIntMin = 0;

@@ -23,8 +23,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,17 @@ namespace {
 std::string S(const QString& s)
 {
     return s.toStdString();
+}
+
+// The locale's short date pattern with the year in full, or in two digits.
+QString FullYearPattern()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    return f.contains(QLatin1String("yyyy")) ? f : f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+}
+QString ShortYearPattern()
+{
+    return FullYearPattern().replace(QLatin1String("yyyy"), QLatin1String("yy"));
 }
 
 const QString kConsumersZso = QStringLiteral("Исходные|Потребители|Зависимая система отопления");
@@ -373,6 +386,14 @@ TEST_F(SourceGridsTest, TheExportIsReadBackAndThePrintHasItsHeadings)
         EXPECT_EQ(sheet->Cell(1, 0).value(QStringLiteral("size")).toDouble(), 12) << S(kind);
         EXPECT_EQ(sheet->Cell(1, 11).value(QStringLiteral("v")).toString(), QStringLiteral("-1"));
         EXPECT_EQ(sheet->RowCount(), 1 + f->Model().DataRowCount() + int(f->Model().Top().size()));
+        if (kind == QLatin1String("xlsx")) {
+            // The page margins as the writer puts them (its defaults, in inches), read as numbers
+            // whatever the user's language.
+            const QJsonObject margins = sheet->Json.value(QStringLiteral("margins")).toObject();
+            EXPECT_EQ(margins.value(QStringLiteral("left")).toDouble(), 0.7);
+            EXPECT_EQ(margins.value(QStringLiteral("top")).toDouble(), 0.75);
+            EXPECT_EQ(margins.value(QStringLiteral("footer")).toDouble(), 0.3);
+        }
     }
 
     ASSERT_TRUE(Click(f->PrintBtn));
@@ -486,9 +507,9 @@ TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)
     EXPECT_EQ(net->text(2), QStringLiteral("57"));
 }
 
-// A date cell: the picker of an empty cell opens empty and, untouched, writes nothing whether
+// A date cell: the field of an empty cell opens empty and, untouched, writes nothing whether
 // the edit ends with Enter or with a click elsewhere; a typed date keeps its century (the
-// picker shows and gives the year in full, whatever the locale's short format); Delete empties
+// field shows and gives the year in full, whatever the locale's short format); Delete empties
 // the date. A lookup with two entries of one caption stores the entry the user chose.
 TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
 {
@@ -509,7 +530,7 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
     // Untouched: Enter, then a click on another cell.
     for (bool click : {false, true}) {
         SCOPED_TRACE(click ? "click elsewhere" : "Enter");
-        auto* picker = qobject_cast<QDateEdit*>(OpenEditor(*f, row, date));
+        auto* picker = qobject_cast<QLineEdit*>(OpenEditor(*f, row, date));
         ASSERT_NE(picker, nullptr);
         EXPECT_TRUE(picker->text().trimmed().isEmpty()) << S(picker->text());
         if (click) {
@@ -520,23 +541,16 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
             QTest::keyClick(picker, Qt::Key_Return);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(f->Tree()->findChild<QDateEdit*>(QStringLiteral("IshCellEditor")), nullptr);
+        EXPECT_EQ(f->Tree()->findChild<QWidget*>(QStringLiteral("IshCellEditor")), nullptr);
         EXPECT_TRUE(WrittenDates().isEmpty()) << S(WrittenDates().join(QLatin1Char('|')));
         EXPECT_EQ(row->Node.Values[size_t(date)].AsFloat(), 0.0);
     }
 
-    // A date typed in the picker's own format, its year in full.
+    // A date typed in the field's own form, its separators and its year in full.
     const QDate picked(2015, 3, 14);
-    auto* picker = qobject_cast<QDateEdit*>(OpenEditor(*f, row, date));
+    auto* picker = qobject_cast<QLineEdit*>(OpenEditor(*f, row, date));
     ASSERT_NE(picker, nullptr);
-    EXPECT_TRUE(picker->displayFormat().contains(QLatin1String("yyyy"))) << S(picker->displayFormat());
-    // Part by part, each in full (the picker moves on to the next part by itself), without the
-    // separators.
-    QString padded = picker->displayFormat();
-    padded.replace(QRegularExpression(QStringLiteral("\\bd\\b")), QStringLiteral("dd"));
-    padded.replace(QRegularExpression(QStringLiteral("\\bM\\b")), QStringLiteral("MM"));
-    TypeKeys(picker, QLocale().toString(picked, padded).remove(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}]"))));
-    EXPECT_EQ(picker->date(), picked);
+    TypeKeys(picker, QLocale().toString(picked, FullYearPattern()));
     QTest::keyClick(picker, Qt::Key_Return);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
     ASSERT_EQ(WrittenDates().size(), 1);
@@ -544,9 +558,9 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
     EXPECT_EQ(DaysToDateTime(row->Node.Values[size_t(date)].AsFloat()).date(), picked);
 
     // Delete empties it.
-    picker = qobject_cast<QDateEdit*>(OpenEditor(*f, row, date));
+    picker = qobject_cast<QLineEdit*>(OpenEditor(*f, row, date));
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->date(), picked);
+    EXPECT_EQ(picker->text(), QLocale().toString(picked, FullYearPattern()));
     QTest::keyClick(picker, Qt::Key_Delete);
     QTest::keyClick(picker, Qt::Key_Return);
     EXPECT_TRUE(WrittenDates().isEmpty()) << S(WrittenDates().join(QLatin1Char('|')));
@@ -574,6 +588,88 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
     EXPECT_EQ(row->Node.Values[size_t(nazn)].AsInt(), wanted);
     EXPECT_EQ(
         Db(QStringLiteral("SELECT count(*) FROM src_BuildingInfo WHERE Nazn = %1").arg(wanted)), QStringLiteral("1"));
+}
+
+// Dates typed as people type them, in the session's locale: with their separators and a four-
+// or two-digit year (the century nearest to today), or the digits alone with every part in
+// full; into an empty cell and over a date. A text that is no date is refused with the grid's
+// message and the cell keeps its date; the wheel over an open empty field invents none.
+TEST_F(SourceGridsTest, TypedDatesAreStoredAsTypedOrRefusedAndTheWheelInventsNone)
+{
+    TDialogRecorder boxes;
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE src_BuildingInfo SET DateVkl = NULL")));
+    TSourceGridForm* f = Open(QStringLiteral("Исходные|Потребители|Строения"), QStringLiteral("SourcePotrNewForm"));
+    ASSERT_NE(f, nullptr);
+    const int date = Column(*f, QStringLiteral("Дата включения"));
+    ASSERT_GT(date, 0);
+    TIshRow* row = FirstDataRow(*f);
+    ASSERT_TRUE(row);
+    const auto stored = [&] {
+        const double days = row->Node.Values[size_t(date)].AsFloat();
+        return days == 0.0 ? QDate() : DaysToDateTime(days).date();
+    };
+    const auto written = [&] {
+        const QStringList w = WrittenDates();
+        return w.size() == 1 ? QDateTime::fromMSecsSinceEpoch(w[0].toLongLong()).date() : QDate();
+    };
+
+    // A wheel step over the open field of the empty cell, then Enter.
+    {
+        QWidget* field = OpenEditor(*f, row, date);
+        ASSERT_NE(field, nullptr);
+        const QPointF at(field->rect().center());
+        QWheelEvent wheel(at, QPointF(field->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &wheel);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(WrittenDates().isEmpty()) << S(WrittenDates().join(QLatin1Char('|')));
+        EXPECT_EQ(stored(), QDate());
+    }
+
+    struct TCase
+    {
+        QString Typed;
+        QDate Date;
+    };
+    QList<TCase> cases;
+    if (QLocale().name() == QLatin1String("ru_RU")) {
+        cases = {{QStringLiteral("14.03.2015"), QDate(2015, 3, 14)}, {QStringLiteral("20.07.2001"), QDate(2001, 7, 20)},
+            {QStringLiteral("5.6.98"), QDate(1998, 6, 5)}, {QStringLiteral("060198"), QDate(1998, 1, 6)},
+            {QStringLiteral("01022003"), QDate(2003, 2, 1)}};
+    } else if (QLocale().name() == QLatin1String("en_US")) {
+        cases = {{QStringLiteral("3/14/2015"), QDate(2015, 3, 14)}, {QStringLiteral("7/20/2001"), QDate(2001, 7, 20)},
+            {QStringLiteral("6/5/98"), QDate(1998, 6, 5)}, {QStringLiteral("060198"), QDate(1998, 6, 1)},
+            {QStringLiteral("02012003"), QDate(2003, 2, 1)}};
+    } else {
+        for (const QDate& d : {QDate(2015, 3, 14), QDate(2001, 7, 20)})
+            cases.append({QLocale().toString(d, FullYearPattern()), d});
+        cases.append({QLocale().toString(QDate(1998, 6, 5), ShortYearPattern()), QDate(1998, 6, 5)});
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(S(c.Typed));
+        QWidget* field = OpenEditor(*f, row, date);
+        ASSERT_NE(field, nullptr);
+        TypeKeys(field, c.Typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+        EXPECT_EQ(stored(), c.Date);
+        EXPECT_EQ(written(), c.Date);
+        EXPECT_EQ(f->Model().IndexOf(row, date).data().toString(), QLocale().toString(c.Date, QLocale::ShortFormat));
+    }
+
+    // No date of the calendar, the other order's separators, a part missing.
+    const QDate kept = cases.last().Date;
+    for (const QString& bad : {QStringLiteral("31.31.2015"), QStringLiteral("31/31/2015"), QStringLiteral("1403")}) {
+        SCOPED_TRACE(S(bad));
+        boxes.Texts.clear();
+        QWidget* field = OpenEditor(*f, row, date);
+        ASSERT_NE(field, nullptr);
+        TypeKeys(field, bad);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(boxes.Texts, QStringList {QStringLiteral("\"%1\" не является допустимым значением.").arg(bad)});
+        EXPECT_EQ(stored(), kept);
+        EXPECT_EQ(written(), kept);
+    }
 }
 
 } // namespace

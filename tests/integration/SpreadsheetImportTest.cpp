@@ -4,6 +4,7 @@
 // the statistics read from the dialog and the values read back from the server's database.
 // Hostile cells are refused before anything is sent, or bound by the server.
 
+#include "CraftedWorkbooks.h"
 #include "DemoClientFixture.h"
 #include "DialogRecorder.h"
 #include "ExternalReaders.h"
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -243,7 +245,8 @@ TEST_F(SysParamsImportTest, RefusalsBeforeAnythingIsSentAndTicksKeptPerKind)
     EXPECT_EQ(
         Import(f, text, 1, {}, false).Boxes, QStringList {QStringLiteral("Не отмечен ни один параметр системы!")});
     // Not a workbook.
-    EXPECT_EQ(Import(f, text, 1, {0}, false).Boxes, QStringList {QStringLiteral("Не верный файл!")});
+    EXPECT_EQ(Import(f, text, 1, {0}, false).Boxes,
+        QStringList {QStringLiteral("Не верный файл!\nфайл не является книгой Excel")});
 
     // A book without the identifier caption.
     const QString book = dir.filePath(QStringLiteral("book.xlsx"));
@@ -690,6 +693,78 @@ TEST_F(ObjectImportTest, ABadWorkbookAndAnImportWithoutOne)
     EXPECT_TRUE(second.Texts.contains(QStringLiteral("Не выбран тип объекта")))
         << second.Texts.join(u'|').toStdString();
     EXPECT_FALSE(second.Texts.contains(QStringLiteral("Файл не загружен")));
+}
+
+// A crafted workbook chosen in either import window is refused while the window stays alive:
+// its event loop runs during the read (a timer fires while the read goes on), the object
+// import says "Ошибка загрузки файла!" and why, never "Файл загружен", and keeps no columns;
+// the system-parameters import says "Не верный файл!" and why, and sends nothing. (The bounds
+// of the ".xlsx" kinds are narrowed, and the files with them.)
+TEST_F(ObjectImportTest, CraftedWorkbooksAreRefusedWhileTheWindowStaysAlive)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_TRUE(f);
+    const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) {
+        l.HeldBytes = qint64(4) << 20;
+        l.Tokens = 1'000'000;
+    });
+    QTemporaryDir dir;
+    struct TCase
+    {
+        QString File;
+        QString Why;
+    };
+    QList<TCase> cases;
+    const QString declared = dir.filePath(QStringLiteral("объявлено.xls"));
+    ASSERT_TRUE(WriteDeclaredXls(declared, 4, 65536, 256));
+    cases.append({declared,
+        QStringLiteral("листы книги объявлены больше чем на %1 ячеек, которые может прочесть импорт")
+            .arg(TSheetReader::Limits().DeclaredCells)});
+    const QString cells = dir.filePath(QStringLiteral("ячейки.xlsx"));
+    ASSERT_TRUE(WriteCraftedXlsx(cells, TCraftedXlsx::ManyShortCells, 0.1));
+    cases.append({cells, QStringLiteral("данные книги больше 4 МБ, которые может удержать импорт")});
+    const QString bomb = dir.filePath(QStringLiteral("элементы.xlsx"));
+    ASSERT_TRUE(WriteCraftedXlsx(bomb, TCraftedXlsx::SpreadTinyElements, 1 / 6.0));
+    cases.append({bomb, QStringLiteral("связи книги: в книге больше 1000000 элементов")});
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        // A timer of the window's own thread, counting what it sees while a read goes on.
+        int ticksDuringRead = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (TSheetReader::ReadsGoingOn() > 0)
+                ++ticksDuringRead;
+        });
+        TDialogRecorder boxes;
+        bool checked = false;
+        boxes.OnModal = [&](QDialog& d) {
+            auto* w = qobject_cast<TExcelImportForm*>(&d);
+            if (!w)
+                return;
+            boxes.Script.push_back(TDialogAnswer::File(c.File));
+            timer.start();
+            ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обзор"))));
+            timer.stop();
+            EXPECT_EQ(Find<QLabel>(w, QStringLiteral("StatusLabel"))->text(), QStringLiteral("Ошибка загрузки файла!"));
+            EXPECT_EQ(Find<QPlainTextEdit>(w, QStringLiteral("ResultMemo"))->toPlainText().toStdString(),
+                (QStringLiteral("Книга не прочитана: ") + c.Why).toStdString());
+            EXPECT_EQ(Find<QTreeWidget>(w, QStringLiteral("ParamsVST"))->topLevelItemCount(), 0);
+            EXPECT_EQ(Find<QComboBox>(w, QStringLiteral("SetCapCB"))->count(), 0);
+            checked = true;
+        };
+        EXPECT_TRUE(Trigger(FindAction(f, QStringLiteral("acImportExcel"))));
+        EXPECT_TRUE(checked);
+        EXPECT_GT(ticksDuringRead, 0) << "the window's event loop stood still while the workbook was read";
+    }
+
+    // The system-parameters import, by its command, with the declared book.
+    const QString snapshot = Snapshot();
+    const TOutcome o = Import(f, declared, 0, {0}, false);
+    EXPECT_EQ(o.Boxes, QStringList {QStringLiteral("Не верный файл!\n") + cases[0].Why});
+    EXPECT_EQ(o.Rows, QStringLiteral("0"));
+    EXPECT_EQ(Snapshot(), snapshot);
 }
 
 } // namespace

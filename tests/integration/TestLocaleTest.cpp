@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
 TEST(TestLocaleTest, TheEntryIsTheLocaleOfTheClient)
 {
     const QString entry = qEnvironmentVariable("VD_TEST_LOCALE");
@@ -24,4 +28,19 @@ TEST(TestLocaleTest, TheEntryIsTheLocaleOfTheClient)
     } else if (entry == QLatin1String("ru_RU")) {
         EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
     }
+}
+
+// In every run, as in the client, the C library writes and reads its numbers (those of the files
+// that libraries write through printf) with a point; under a language named by LC_ALL the rest
+// of its locale is that language's, so a run "under ru_RU" is never a run under "C".
+TEST(TestLocaleTest, TheCLibraryKeepsThePointAndTakesTheLanguage)
+{
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 0.75);
+    EXPECT_STREQ(text, "0.75");
+    EXPECT_EQ(std::strtod("0.75", nullptr), 0.75);
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty())
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), all.constData());
 }

@@ -371,13 +371,4 @@ TEST(DmComparisons, CompareBoolsNeverAnswersEqual)
         EXPECT_EQ(CompareBools(c.a, c.b), c.r) << c.a << " " << c.b;
 }
 
-// No spreadsheet support is built in, so not even the spreadsheet class is
-// claimed: a caller that trusted the answer would start an export nothing
-// can write.
-TEST(DmTextHelpers, ProgIDRegisteredClaimsNoClassWithoutItsSupport)
-{
-    for (const char* name : {"Excel.Application", "excel.application", "Word.Application", "Excel.Application.16", ""})
-        EXPECT_FALSE(ProgIDRegistered(QString::fromLatin1(name))) << name;
-}
-
 } // namespace

@@ -4,6 +4,8 @@
 #include "DialogRecorder.h"
 #include "MemorySecretStore.h"
 #include "platform/ini/IniFile.h"
+#include "shell/MsgForm.h"
+#include "shell/MsgTreeModel.h"
 #include "shell/SecretStore.h"
 #include "shell/SelfUpdate.h"
 #include "shell/UpdateManifest.h"
@@ -445,6 +447,34 @@ TEST_F(SelfUpdateTest, AKeySettingThatHoldsNoKeyVerifiesNothing)
     EXPECT_FALSE(TSelfUpdate(Program).UpdateFromFolder(*Ini));
     EXPECT_EQ(Lines(Boxes.Texts), Lines((QStringList {kStarted, kFailed})));
     EXPECT_EQ(Snapshot(App), before);
+}
+
+// Neither the settings nor the build name a key: nothing is installed from the folder or over
+// FTP, whatever signed list the folder holds; no box warns of an update, and the message log
+// says why, once for each way.
+TEST_F(SelfUpdateTest, WithoutAKeyNothingIsInstalledAndTheMessageLogSaysWhy)
+{
+    ASSERT_TRUE(Ini->WriteString("Update", "PublicKey", QString()));
+    if (UpdateKeyNamed(*Ini))
+        GTEST_SKIP() << "this build was given a key of its own";
+    TMsgForm log(nullptr);
+    log.Init();
+    UseSharedFolder();
+    Write(Shared + "/VDclient", "new program", kNew);
+    Sign(Shared, {QStringLiteral("VDclient")});
+    UseFtp(1, QStringLiteral("secret")); // nothing listens there: the update must not even try
+    const TSnapshot before = Snapshot(App);
+    TSelfUpdate update(Program);
+    EXPECT_FALSE(update.UpdateFromFolder(*Ini));
+    EXPECT_FALSE(update.UpdateOverFtp(*Ini));
+    EXPECT_EQ(Boxes.Texts, QStringList {});
+    EXPECT_EQ(Snapshot(App), before);
+    TMsgTreeModel* m = log.Model();
+    ASSERT_EQ(m->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_TRUE(
+            m->Node(m->index(row, 0))->Msg.contains(QStringLiteral("не задан ключ проверки подписи обновлений")))
+            << m->Node(m->index(row, 0))->Msg.toStdString();
 }
 
 TEST(UpdateManifestTest, PathsThatLeaveTheFolderAreRefused)

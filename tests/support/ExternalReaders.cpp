@@ -46,6 +46,9 @@ if kind == "xlsx":
     for key, dim in ws.column_dimensions.items():
         if dim.customWidth and dim.width:
             out["widths"][str(column_index_from_string(key) - 1)] = dim.width
+    m = ws.page_margins
+    out["margins"] = {"left": m.left, "right": m.right, "top": m.top, "bottom": m.bottom,
+                      "header": m.header, "footer": m.footer}
 else:
     import xlrd
     wb = xlrd.open_workbook(path, formatting_info=True)

@@ -14,8 +14,9 @@ QString PythonWith(const QString& module);
 
 struct TReadSheet
 {
-    QJsonObject
-        Json; // {"cells": [{r, c, t: "n"|"s", v, bold, italic, size, fill: "RRGGBB"|null}], "widths": {"0": chars}}
+    // {"cells": [{r, c, t: "n"|"s", v, bold, italic, size, fill: "RRGGBB"|null}], "widths": {"0": chars}},
+    // and for ".xlsx" "margins": {left, right, top, bottom, header, footer} in inches.
+    QJsonObject Json;
     QString Error; // what the reader said when it could not read the file
     // The cell at (row, col), or an empty object.
     QJsonObject Cell(int row, int col) const;

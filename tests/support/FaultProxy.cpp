@@ -1,6 +1,7 @@
 #include "FaultProxy.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 TFaultProxy::TFaultProxy(quint16 targetPort, QObject* parent) : QObject(parent), fTarget(targetPort)
 {
@@ -68,6 +69,34 @@ void TFaultProxy::FromServer()
     QByteArray data = fUpstream->readAll();
     if (fStalled)
         return;
+    if (fDelayMs > 0 || !fHeld.empty()) {
+        // Held in order: bytes that came later never overtake those held before them.
+        if (!fClock.isValid())
+            fClock.start();
+        fHeld.emplace_back(fClock.elapsed() + fDelayMs, std::move(data));
+        if (fHeld.size() == 1)
+            QTimer::singleShot(fDelayMs, this, &TFaultProxy::ReleaseHeld);
+        return;
+    }
+    ToClient(std::move(data));
+}
+
+void TFaultProxy::ReleaseHeld()
+{
+    while (!fHeld.empty() && fHeld.front().first <= fClock.elapsed()) {
+        QByteArray data = std::move(fHeld.front().second);
+        fHeld.pop_front();
+        ToClient(std::move(data));
+    }
+    if (!fHeld.empty())
+        QTimer::singleShot(
+            int(std::max<qint64>(0, fHeld.front().first - fClock.elapsed())), this, &TFaultProxy::ReleaseHeld);
+}
+
+void TFaultProxy::ToClient(QByteArray data)
+{
+    if (!fClient)
+        return;
     if (fCutAfter >= 0) {
         if (data.size() >= fCutAfter) {
             data.truncate(fCutAfter);
@@ -92,6 +121,7 @@ void TFaultProxy::FromServer()
 
 void TFaultProxy::DropClient()
 {
+    fHeld.clear();
     if (fClient) {
         fClient->abort();
         fClient->deleteLater();

@@ -4,9 +4,13 @@
 // request with bytes of its own.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <deque>
+#include <utility>
 
 class TFaultProxy : public QObject
 {
@@ -32,6 +36,9 @@ public:
     void DropOnNextRequest() { fDropArmed = true; }
     // Forward only this many more server-to-client bytes, then drop the client.
     void CutAfter(qint64 bytes) { fCutAfter = bytes; }
+    // Server-to-client bytes reach the client this many milliseconds after they came, in order
+    // (a slow server, or a machine too loaded to answer at once); 0 forwards them at once.
+    void DelayServer(int ms) { fDelayMs = ms; }
 
     qint64 BytesToClient() const { return fToClient; }
 
@@ -39,6 +46,8 @@ private:
     void OnNewConnection();
     void FromClient();
     void FromServer();
+    void ToClient(QByteArray data);
+    void ReleaseHeld();
     void DropClient();
 
     QTcpServer fServer;
@@ -52,4 +61,7 @@ private:
     QByteArray fInject;
     qint64 fCutAfter = -1;
     qint64 fToClient = 0;
+    int fDelayMs = 0;
+    std::deque<std::pair<qint64, QByteArray>> fHeld; // bytes delayed, with when they are due
+    QElapsedTimer fClock;
 };

@@ -4,6 +4,7 @@
 #include "TestLocale.h"
 
 #include "platform/core/DesignFault.h"
+#include "platform/core/CLibraryNumbers.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     test_locale::ApplyFromEnvironment();
     QApplication app(argc, argv);
+    KeepCLibraryNumbersPlain();
     test_locale::SetDefaultFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     // A declaration that names what is not there fails the test that meets it.

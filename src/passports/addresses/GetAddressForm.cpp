@@ -15,9 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
-
-#include <functional>
 
 namespace {
 
@@ -57,23 +56,6 @@ int ItemId(const QListWidgetItem* it)
     return it ? it->data(Qt::UserRole).toInt() : -1;
 }
 
-// The street list: a move of its current row by the keys lists that street's addresses, as a
-// click does.
-class TStreetList : public QListWidget
-{
-public:
-    std::function<void()> RowKeyed;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        const int before = currentRow();
-        QListWidget::keyPressEvent(e);
-        if (currentRow() != before && RowKeyed)
-            RowKeyed();
-    }
-};
-
 } // namespace
 
 TGetAddressForm::TGetAddressForm(QWidget* owner) : QDialog(owner)
@@ -93,9 +75,7 @@ TGetAddressForm::TGetAddressForm(QWidget* owner) : QDialog(owner)
     search->addWidget(fSearch, 1);
     search->addWidget(find);
     grid->addLayout(search, 1, 0);
-    auto* streets = new TStreetList;
-    streets->RowKeyed = [this] { FillAddresses(); };
-    fStreets = streets;
+    fStreets = new QListWidget;
     fStreets->setObjectName(QStringLiteral("StreetsCBox"));
     fStreets->setToolTip(QStringLiteral("Выберите улицу из списка. После чего будет загружен список её адресов."));
     grid->addWidget(fStreets, 2, 0);
@@ -117,7 +97,9 @@ TGetAddressForm::TGetAddressForm(QWidget* owner) : QDialog(owner)
     buttons->addWidget(cancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
 
-    connect(fStreets, &QListWidget::itemClicked, this, [this] { FillAddresses(); });
+    // Whatever makes a street current (a click, a press dragged onto another street, the keys)
+    // lists its addresses; the street list's own filling lists them once at its end.
+    connect(fStreets, &QListWidget::currentRowChanged, this, [this] { FillAddresses(); });
     connect(fAddresses, &QListWidget::itemDoubleClicked, this, [this] {
         if (fAddresses->currentItem())
             OkBtnClick();
@@ -159,6 +141,7 @@ void TGetAddressForm::FillStreets()
     const TWaitScope wait;
     if (AddressID > 0 && NowStreet == -1)
         NowStreet = AddressCalls::StreetOfAddress(AddressID);
+    QSignalBlocker filling(fStreets);
     fStreets->clear();
     TClientDataSet& dop = *RequireDataModule()->cdsDop;
     dop.Close();
@@ -183,6 +166,7 @@ void TGetAddressForm::FillStreets()
         fStreets->item(i)->setData(Qt::UserRole, ids[i]);
     if (fStreets->count() > 0)
         fStreets->setCurrentRow(noted >= 0 ? noted : 0);
+    filling.unblock();
     FillAddresses();
 }
 

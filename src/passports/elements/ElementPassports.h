@@ -13,6 +13,5 @@ const TPassportDecl* FindElementPassport(const QString& key);
 
 // Opens the declared passports; windows declared nowhere yet say that they are not available.
 IPassportService& ElementPassportService();
-// Whether that service has a window for the source kind (the boiler house's and the CTP's are
-// not built yet).
+// Whether that service has a passport window for the source kind.
 bool HasSourcePassport(TSourcePassport::TKind kind);

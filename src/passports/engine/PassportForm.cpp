@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTabWidget>
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 #include <vector>
 
@@ -51,6 +53,9 @@ std::vector<TPassportForm*>& OpenPassports()
 }
 
 const QColor kGrey = QColor(0xEB, 0xEB, 0xEB);
+
+// The passport whose first showing is running: the rules read meanwhile are its own.
+TPassportForm* gShowing = nullptr;
 
 TBindKind BindKindOf(TCtl k)
 {
@@ -568,6 +573,8 @@ QWidget* TPassportForm::Label(const QString& controlName) const
 
 int TPassportForm::Level(const QString& rule)
 {
+    if (gShowing && !rule.isEmpty())
+        gShowing->fRulesRead.insert(rule);
     const int level = rule.isEmpty() ? 2 : GetAccess(rule);
     return ReadOnlyMode ? std::min(level, 1) : level;
 }
@@ -655,6 +662,8 @@ void TPassportForm::FillLookupOf(const TControlDecl& c)
 
 void TPassportForm::FormShow()
 {
+    TPassportForm* const outer = std::exchange(gShowing, this);
+    const auto restore = qScopeGuard([outer] { gShowing = outer; });
     if (fDecl.Created)
         fDecl.Created(*this);
     if (fImages)

@@ -84,6 +84,9 @@ public:
 
     // The level a rule gives this user, lowered to 1 in a read-only session.
     static int Level(const QString& rule);
+    // The rules the first showing read: those the controls declare and those the passport's own
+    // code applies to its controls.
+    const QSet<QString>& RulesRead() const { return fRulesRead; }
     // Algorithm of the levels for one control.
     static void ApplyLevel(QWidget* w, int level);
     // Enabled, read-only and painted: the building blocks of the levels, for bespoke rules.
@@ -152,6 +155,7 @@ private:
     QHash<const QWidget*, std::function<void(TPassportForm&)>> fDoubleClick;
     QHash<const QWidget*, std::function<void(TPassportForm&)>> fClick;
     QSet<const QWidget*> fNumberKeys;
+    QSet<QString> fRulesRead;
 };
 
 // A button of a passport dialog's bottom row: flat, its icon beside its text.

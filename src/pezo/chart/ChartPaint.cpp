@@ -11,10 +11,9 @@
 
 #include "platform/core/ColorMath.h"
 #include "platform/core/Rounding.h"
+#include "platform/report/Report.h"
 
-#include <QDate>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QSplitter>
@@ -38,8 +37,8 @@ QColor Rgb(TColor c)
     return ColorToQColor(ColorToRGB(c));
 }
 
-// A rectangle as the platform draws one from (l, t) to (r, b), right and bottom left out.
-void VclRect(QPainter& p, int l, int t, int r, int b)
+// The outline of the rectangle from (l, t) to (r, b), its right column and bottom row left out.
+void OutlineRect(QPainter& p, int l, int t, int r, int b)
 {
     p.drawRect(QRect(l, t, std::max(0, r - l - 1), std::max(0, b - t - 1)));
 }
@@ -128,18 +127,18 @@ void PointLabel(TChartCanvas& c, const QPoint& at, const QString& text, TColor m
     p.setBrush(Rgb(marks));
     if (!c.Printed || !pageOffsets) {
         if (below)
-            VclRect(p, x - w / 2 - 2, y + 3, x - w / 2 + w + 2, y + h + 5);
+            OutlineRect(p, x - w / 2 - 2, y + 3, x - w / 2 + w + 2, y + h + 5);
         else
-            VclRect(p, x - w / 2 - 2, y - h - 5, x - w / 2 + w + 2, y - 3);
+            OutlineRect(p, x - w / 2 - 2, y - h - 5, x - w / 2 + w + 2, y - 3);
         p.setPen(Qt::black);
         TextOut(p, x - w / 2, below ? y + 4 : y - h - 4, text);
         return;
     }
     const int o = RoundHalfEven(2 * c.S), l = RoundHalfEven(4 * c.S), m = RoundHalfEven(c.S);
     if (below)
-        VclRect(p, x - w / 2 - o, y + l - m, x - w / 2 + w + o, y + l + m + h);
+        OutlineRect(p, x - w / 2 - o, y + l - m, x - w / 2 + w + o, y + l + m + h);
     else
-        VclRect(p, x - w / 2 - o, y - h - l - m, x - w / 2 + w + o, y + m - l);
+        OutlineRect(p, x - w / 2 - o, y - h - l - m, x - w / 2 + w + o, y + m - l);
     p.setPen(Qt::black);
     TextOut(p, x - w / 2, below ? y + l : y - h - l, text);
 }
@@ -351,12 +350,12 @@ void TPezoChart::Paint()
     // The whole client area in the component's colour, then the plot.
     p.setPen(QPen(Qt::black, 0));
     p.setBrush(Rgb(AOwner->Color()));
-    VclRect(p, 0, 0, cw, chh);
+    OutlineRect(p, 0, 0, cw, chh);
     CalcWidth();
     CalcHeight();
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Rgb(fChartColor));
-    VclRect(p, fLeft, fTop, cw - fRight, chh - fBottom);
+    OutlineRect(p, fLeft, fTop, cw - fRight, chh - fBottom);
     p.setFont(AOwner->Font());
     if (!AOwner->Caption().isEmpty()) {
         const QString& cap = AOwner->Caption();
@@ -460,14 +459,14 @@ void TPezoChart::PaintLegend(TChartCanvas& c)
     if (!c.Printed) {
         p.setPen(Pen(clGray, 1));
         p.setBrush(Rgb(clGray));
-        VclRect(p, 8, top + 3, 83, top + int(H) + 3);
+        OutlineRect(p, 8, top + 3, 83, top + int(H) + 3);
         p.setPen(Pen(clBlack, 1));
         p.setBrush(Rgb(fLegendColor));
-        VclRect(p, 5, top, 80, top + int(H));
+        OutlineRect(p, 5, top, 80, top + int(H));
     } else {
         p.setPen(Pen(clBlack, 1));
         p.setBrush(Qt::white);
-        VclRect(p, RoundHalfEven(5 * c.S), top, RoundHalfEven(80 * c.S), c.Base);
+        OutlineRect(p, RoundHalfEven(5 * c.S), top, RoundHalfEven(80 * c.S), c.Base);
     }
     const int first = c.Printed ? top + RoundHalfEven(3 * c.V) : top + 3;
     const int boxWidth = c.Printed ? RoundHalfEven(85 * c.S) : 85;
@@ -493,7 +492,7 @@ void TPezoChart::PaintLegend(TChartCanvas& c)
         }
         p.setPen(QPen(e.Colour, 1));
         p.setBrush(e.Colour);
-        VclRect(p, x1, y1, x2, y2);
+        OutlineRect(p, x1, y1, x2, y2);
     }
     p.restore();
 }
@@ -512,7 +511,7 @@ void TChartGrid::PaintBottom(QPainter& p)
     const int left = fChart->Left();
     p.setPen(Pen(clGray, 1));
     p.setBrush(Rgb(clGray));
-    VclRect(p, 8, t + 5, grid->width() + left + 5, t + grid->height() + 5);
+    OutlineRect(p, 8, t + 5, grid->width() + left + 5, t + grid->height() + 5);
     p.save();
     p.setClipRect(
         QRect(QPoint(left - 129, t - 1), QPoint(bottom->width() - fChart->Right() - 1, t + grid->height() - 1)));
@@ -535,7 +534,7 @@ void TChartGrid::PaintBottom(QPainter& p)
             continue;
         p.setPen(Pen(clGray, 1));
         p.setBrush(Rgb(kCaptionBox));
-        VclRect(p, left - 128, t + k * r + k - 1, left, t + (k + 1) * r + k + 1);
+        OutlineRect(p, left - 128, t + k * r + k - 1, left, t + (k + 1) * r + k + 1);
         const QString cap = fGrid->RowCaption(row, false);
         p.setPen(Qt::black);
         TextOut(p, left - TextWidth(p, cap) - 3, t + k * r + k + 2, cap);
@@ -568,8 +567,7 @@ void TChartGrid::Print(QPaintDevice& device, bool onPrint)
     TextOut(p, (W - TextWidth(p, route)) / 2, fh + 5, route);
     const int header = 2 * fh + 5;
     SetFont(p, 8, true);
-    const QString stamp =
-        QStringLiteral("Распечатано: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString stamp = QStringLiteral("Распечатано: ") + PrintedDate();
     TextOut(p, W - TextWidth(p, stamp), 1, stamp);
     SetFont(p, 8, false);
     TextOut(p, 1, 1, QStringLiteral("Ведомир"));
@@ -650,7 +648,7 @@ void TChartGrid::PrintChart(TChartCanvas& c, int W, int Hp, int header, int rowH
     const int top = header + 5;
     const int right = RoundHalfEven(c.S * (ch.fLeft + ch.fWidth));
     const int bottom = RoundHalfEven(ch.fHeight * c.V) + top;
-    VclRect(p, left, top, right, bottom);
+    OutlineRect(p, left, top, right, bottom);
     ch.fWidth = right - left;
     ch.fHeight = bottom - top;
     ch.CalcCells();

@@ -1,7 +1,7 @@
 #pragma once
 // The drawing primitives the chart-and-grid component and its wastewater variant share: colours,
-// rectangles as the platform draws them, texts laid out once per font, pens, and a point's label
-// in its box on the screen or on a printed page.
+// rectangle outlines that leave out their right column and bottom row, texts laid out once per font, pens, and a
+// point's label in its box on the screen or on a printed page.
 
 #include "pezo/chart/ChartGrid.h"
 
@@ -13,8 +13,8 @@ namespace ChartPaint {
 constexpr TColor kMarkPen = 826829;
 
 QColor Rgb(TColor c);
-// A rectangle as the platform draws one from (l, t) to (r, b), right and bottom left out.
-void VclRect(QPainter& p, int l, int t, int r, int b);
+// The outline of the rectangle from (l, t) to (r, b), its right column and bottom row left out.
+void OutlineRect(QPainter& p, int l, int t, int r, int b);
 int TextWidth(QPainter& p, const QString& text);
 int TextHeight(QPainter& p);
 // The text with its top left corner at (x, y), on an opaque background when one is given.

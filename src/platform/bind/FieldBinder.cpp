@@ -1,16 +1,14 @@
 #include "platform/bind/FieldBinder.h"
 
+#include "platform/core/LocaleDate.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QWidget>
-
-#include <cmath>
 
 namespace {
 
@@ -33,49 +31,13 @@ void SetWidgetText(QWidget* w, const QString& s)
         m->setPlainText(s);
 }
 
-// A year typed with two digits is taken in the century that brings it nearest to today
-// ("15.03.24" is 2024, "01.01.80" 1980); half a century away either way is taken as past.
-int NearestCenturyYear(int twoDigits, int thisYear)
-{
-    int year = thisYear / 100 * 100 + twoDigits;
-    if (year - thisYear >= 50)
-        year -= 100;
-    else if (thisYear - year > 50)
-        year += 100;
-    return year;
-}
-
 bool ParseDate(const QString& text, QVariant& out)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        out = QVariant();
-        return true;
-    }
-    static const QRegularExpression shortYear(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2})$"));
-    if (const QRegularExpressionMatch m = shortYear.match(t); m.hasMatch()) {
-        const QDate d(NearestCenturyYear(m.captured(3).toInt(), QDate::currentDate().year()), m.captured(2).toInt(),
-            m.captured(1).toInt());
-        if (!d.isValid())
-            return false;
-        out = QDateTime(d, QTime(0, 0));
-        return true;
-    }
-    for (const QString& f : {kDateFormat, QStringLiteral("d.M.yyyy")}) {
-        const QDate d = QDate::fromString(t, f);
-        if (d.isValid()) {
-            out = QDateTime(d, QTime(0, 0));
-            return true;
-        }
-    }
-    return false;
-}
-
-// The system's decimal separator, as the numbers are shown.
-QChar DecimalSeparator()
-{
-    const QString sep = QLocale().decimalPoint();
-    return sep.isEmpty() ? QLatin1Char('.') : sep.at(0);
+    QDate d;
+    if (!ParseTypedDate(text, d, kDateFormat))
+        return false;
+    out = d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant();
+    return true;
 }
 
 void EnsureEdit(TClientDataSet& ds)
@@ -100,7 +62,7 @@ QString TFieldBinder::NumberText(const QVariant& v)
     if (v.isNull() || !v.isValid())
         return {};
     QString s = QString::number(v.toDouble(), 'g', 15);
-    const QChar sep = DecimalSeparator();
+    const QChar sep = LocaleDecimalPoint();
     if (sep != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), sep);
     return s;
@@ -113,11 +75,8 @@ bool TFieldBinder::ParseNumber(const QString& text, QVariant& out)
         out = QVariant();
         return true;
     }
-    QString s = t;
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    double v = 0;
+    if (!ParseTypedNumber(t, v))
         return false;
     out = v;
     return true;

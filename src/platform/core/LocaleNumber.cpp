@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
 
 QLocale Plain()
@@ -36,4 +38,26 @@ QString LocalePrintf(const char* format, double v)
     if (sep != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), sep);
     return s;
+}
+
+bool ParseTypedNumber(const QString& text, double& out)
+{
+    QString t = text.trimmed();
+    const QChar sep = LocaleDecimalPoint();
+    if (sep != QLatin1Char(',') && sep != QLatin1Char('.'))
+        t.replace(sep, QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+bool NumberKeyAccepted(QChar c, bool real)
+{
+    if (c == QLatin1Char('\b') || c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        return true;
+    return real && (c == QLatin1Char(',') || c == QLatin1Char('.') || c == LocaleDecimalPoint());
 }

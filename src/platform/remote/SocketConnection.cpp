@@ -69,7 +69,9 @@ void TSocketConnection::Open()
     DropIncoming();
     fReader.Clear();
     fAnswers.clear();
+    fPosted.clear();
     fForgotten.clear();
+    fFailureTold = false;
     fParts.clear();
     fFailure.clear();
     fHelloDone = false;
@@ -139,7 +141,7 @@ void TSocketConnection::Close()
 void TSocketConnection::Send(const QCborMap& f)
 {
     if (!fSocket)
-        throw EConnectionError(kNoConnection);
+        ThrowFailure(kNoConnection);
     fSocket->write(EncodeFrame(f));
 }
 
@@ -167,7 +169,23 @@ void TSocketConnection::Fail(const QString& reason)
 {
     const QString msg = kProtoError.arg(what);
     Fail(msg);
-    throw EConnectionError(msg);
+    ThrowFailure(msg);
+}
+
+void TSocketConnection::ThrowFailure(const QString& message)
+{
+    fFailureTold = true;
+    throw EConnectionError(message);
+}
+
+bool TSocketConnection::Busy(qint64 besides) const
+{
+    if (fWaiting || fInCallback || fDispatching || fBusyMarks > 0)
+        return true;
+    for (const qint64 id : fPosted)
+        if (id != besides)
+            return true;
+    return false;
 }
 
 void TSocketConnection::OnDisconnected()
@@ -468,9 +486,9 @@ void TSocketConnection::WaitFor(const std::function<bool()>& done, int timeoutMs
             ? QStringLiteral("Сервер не отвечает более %1 с; соединение закрыто").arg(timeoutMs / 1000.0, 0, 'g', 3)
             : QStringLiteral("Истекло время ожидания соединения");
         Fail(msg);
-        throw EConnectionError(msg);
+        ThrowFailure(msg);
     }
-    throw EConnectionError(fFailure);
+    ThrowFailure(fFailure);
 }
 
 void TSocketConnection::CheckUsable(const char* what)
@@ -479,7 +497,7 @@ void TSocketConnection::CheckUsable(const char* what)
         throw EDataSetError(
             QStringLiteral("Обращение к серверу из обратного вызова недопустимо (%1)").arg(QLatin1String(what)));
     if (!fSocket || !fHelloDone || !fFailure.isEmpty())
-        throw EConnectionError(fFailure.isEmpty() ? kNoConnection : fFailure);
+        ThrowFailure(fFailure.isEmpty() ? kNoConnection : fFailure);
 }
 
 qint64 TSocketConnection::SendRequest(QCborMap frame)
@@ -495,6 +513,7 @@ qint64 TSocketConnection::SendRequest(QCborMap frame)
 
 TSocketConnection::TAnswer TSocketConnection::Await(qint64 id)
 {
+    fPosted.remove(id);
     ++fWaitDepth;
     fWaiting = true;
     try {
@@ -551,7 +570,9 @@ TRemoteValue TSocketConnection::Call(const QString& method, const TArgs& args)
 qint64 TSocketConnection::PostCall(const QString& method, const TArgs& args)
 {
     CheckUsable("call");
-    return SendRequest(CallFrame(method, args));
+    const qint64 id = SendRequest(CallFrame(method, args));
+    fPosted.insert(id);
+    return id;
 }
 
 TRemoteValue TSocketConnection::TakeCall(qint64 id, const QString& method)
@@ -613,7 +634,9 @@ TRowTable TSocketConnection::OpenTable(const QString& provider, const QStringLis
 qint64 TSocketConnection::PostOpen(const QString& provider)
 {
     CheckUsable("open");
-    return SendRequest(OpenFrame(provider));
+    const qint64 id = SendRequest(OpenFrame(provider));
+    fPosted.insert(id);
+    return id;
 }
 
 TDataPacket TSocketConnection::TakeOpen(qint64 id, const QString& provider)
@@ -661,6 +684,7 @@ std::optional<QVariant> TSocketConnection::ArrivedLastValue(qint64 id, const QSt
 
 void TSocketConnection::Forget(qint64 id)
 {
+    fPosted.remove(id);
     fParts.remove(id);
     if (fAnswers.remove(id) == 0 && id > 0 && id < fNextId)
         fForgotten.insert(id);

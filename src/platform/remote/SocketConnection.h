@@ -110,6 +110,29 @@ public:
     void SetCallbackHandler(ICallbackHandler* h) { fCallbacks = h; }
     ICallbackHandler* CallbackHandler() const { return fCallbacks; }
     bool InCall() const { return fWaiting; }
+    // Whether the connection is at work for someone: a call waits, a request sent ahead (other
+    // than besides) is not taken yet, a call-back or the frames that came are being handled, or
+    // a caller marked a longer piece of work with a TBusyMark (a scheme load between its
+    // requests). Whoever is at work meets a failure of the connection and tells of it.
+    bool Busy(qint64 besides = 0) const;
+    // True once a failure of the connection was thrown to a caller, who tells the user of it.
+    bool FailureTold() const { return fFailureTold; }
+    // Marks the connection busy while it lives.
+    class TBusyMark
+    {
+    public:
+        explicit TBusyMark(TSocketConnection& c) : fConnection(&c) { ++c.fBusyMarks; }
+        ~TBusyMark()
+        {
+            if (fConnection)
+                --fConnection->fBusyMarks;
+        }
+        TBusyMark(const TBusyMark&) = delete;
+        TBusyMark& operator=(const TBusyMark&) = delete;
+
+    private:
+        QPointer<TSocketConnection> fConnection;
+    };
 
 signals:
     // The connection closed by itself (server gone, protocol error, time-out).
@@ -157,6 +180,8 @@ private:
     void Send(const QCborMap& f);
     void CheckUsable(const char* what);
     [[noreturn]] void ProtocolError(const QString& what);
+    // Throws the failure to the caller, who tells of it (FailureTold).
+    [[noreturn]] void ThrowFailure(const QString& message);
 
     QTcpSocket* fSocket = nullptr;
     TFrameReader fReader;
@@ -187,6 +212,9 @@ private:
     bool fInCallback = false;
     bool fDispatching = false;
     QHash<qint64, TAnswer> fAnswers;
+    QSet<qint64> fPosted; // requests sent ahead whose answers are neither taken nor given up
+    int fBusyMarks = 0;
+    bool fFailureTold = false;
     QSet<qint64> fForgotten; // answers given up before they came
     QHash<qint64, std::vector<TRowTable>> fParts; // the parts of a long answer whose last part is still to come
     QString fFailure; // why the connection was lost; empty while it is up

@@ -1,6 +1,9 @@
 #include "platform/sheet/SheetReader.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
@@ -10,13 +13,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -28,12 +38,53 @@
 
 namespace {
 
+using TClock = std::chrono::steady_clock;
+
 QString LongCellText()
 {
     return QStringLiteral("текст ячейки длиннее %1 знаков").arg(TSheetReader::kMaxCellChars);
 }
 
-std::atomic<int> gXlsTimeLimitMs {TSheetReader::kXlsTimeLimitMs};
+std::mutex gLimitsLock;
+TSheetReader::TLimits gLimits;
+std::atomic<long> gLastChildPeakKb {0};
+std::atomic<int> gReadsGoingOn {0};
+
+// What one read has spent of its bounds: the deadline of the whole read, and what every part
+// of the workbook has cost together (the memory its cells and strings hold, the bytes inflated,
+// the XML tokens read).
+struct TReadBudget
+{
+    TReadBudget() : Limits(TSheetReader::Limits()), Deadline(TClock::now() + std::chrono::milliseconds(Limits.TimeMs))
+    {}
+    bool Late() const { return TClock::now() >= Deadline; }
+    QString LateText() const
+    {
+        return QStringLiteral("чтение книги не закончилось за %1 с").arg(Limits.TimeMs / 1000.0);
+    }
+    QString TooMuchText() const
+    {
+        return QStringLiteral("данные книги больше %1 МБ, которые может удержать импорт")
+            .arg(double(Limits.HeldBytes) / (1 << 20));
+    }
+    TSheetReader::TLimits Limits;
+    TClock::time_point Deadline;
+    qint64 Held = 0;
+    qint64 Inflated = 0;
+    qint64 Tokens = 0;
+    qint64 Cells = 0;
+    // The tokens the read may take so far: more for every cell kept.
+    qint64 TokensAllowed() const { return Limits.Tokens + Limits.TokensPerCell * Cells; }
+};
+
+// Reserves a container's (std::vector's or QString's) room for the whole of the read's memory
+// at once, as address space only: its pages are taken as the container fills them, and it never
+// moves while it grows (no second copy of what it holds), so that what the read holds is what
+// it has filled.
+template <class TContainer> void ReserveAll(TContainer& c, qint64 bytes, qint64 each)
+{
+    c.reserve(decltype(c.size())(bytes / each + 1));
+}
 
 } // namespace
 
@@ -45,6 +96,8 @@ public:
     static constexpr int kMaxRow = 1'048'576;
     static constexpr int kMaxCol = 16'384;
 
+    explicit TSheetBuilder(TReadBudget& budget) : fBudget(budget) {}
+
     // False when the cell lies outside a sheet or the limits are reached.
     bool Put(int row, int col, QStringView text)
     {
@@ -54,13 +107,20 @@ public:
             return true;
         if (text.size() > TSheetReader::kMaxCellChars)
             return Fail(LongCellText());
-        fChars += text.size();
-        if (qint64(fSheet.fCells.size()) >= TSheetReader::kMaxCells || fChars > TSheetReader::kMaxChars)
-            return Fail(QStringLiteral("слишком много данных"));
+        std::vector<TSheetReader::TCell>& cells = fSheet.fCells;
+        const qint64 cost = qint64(sizeof(TSheetReader::TCell)) + 2 * qint64(text.size());
+        if (fBudget.Held + cost > fBudget.Limits.HeldBytes)
+            return Fail(fBudget.TooMuchText());
+        fBudget.Held += cost;
+        if (cells.capacity() == 0) {
+            ReserveAll(cells, fBudget.Limits.HeldBytes, qint64(sizeof(TSheetReader::TCell)));
+            ReserveAll(fSheet.fText, fBudget.Limits.HeldBytes, 2);
+        }
         const quint64 key = TSheetReader::Key(row, col);
-        if (!fSheet.fCells.empty() && key <= fSheet.fCells.back().Key)
+        if (!cells.empty() && key <= cells.back().Key)
             fInOrder = false;
-        fSheet.fCells.push_back({key, quint32(fSheet.fText.size()), quint32(text.size())});
+        cells.push_back({key, quint32(fSheet.fText.size()), quint32(text.size())});
+        ++fBudget.Cells;
         fSheet.fText.append(text);
         fSheet.fRows = std::max(fSheet.fRows, row);
         fSheet.fCols = std::max(fSheet.fCols, col);
@@ -78,8 +138,9 @@ public:
         std::vector<TSheetReader::TCell>& cells = fSheet.fCells;
         if (!fInOrder) {
             // Cells as a file may list them: in any order, a place written again holding the
-            // later text.
-            std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.Key < b.Key; });
+            // later text (whose text lies further on). Sorted in place: no second copy.
+            std::sort(cells.begin(), cells.end(),
+                [](const auto& a, const auto& b) { return a.Key < b.Key || (a.Key == b.Key && a.At < b.At); });
             auto last = cells.begin();
             for (auto i = cells.begin(); i != cells.end(); ++i) {
                 if (i->Key == last->Key)
@@ -89,13 +150,12 @@ public:
             }
             cells.erase(cells.empty() ? cells.end() : last + 1, cells.end());
         }
-        cells.shrink_to_fit();
         return std::move(fSheet);
     }
 
 private:
+    TReadBudget& fBudget;
     TSheetReader fSheet;
-    qint64 fChars = 0;
     bool fInOrder = true;
     QString fError;
 };
@@ -157,8 +217,332 @@ std::optional<TSheetReader> Failed(QString* error, const QString& why)
 // FreeXL does not stand every broken file: a crafted one can make it write past a buffer of its
 // own. It therefore reads in a child process, which such a file can bring down without harm to
 // the program; the cells come back through a pipe as records (row, column: 32 bits each, then
-// the text's length and its UTF-8 bytes). The child uses no Qt, only FreeXL and plain writes.
-enum TXlsExit { xlsOk = 0, xlsNotXls = 10, xlsPassword, xlsNoSheet, xlsSize, xlsCell, xlsPipe };
+// the text's length and its UTF-8 bytes). The child uses no Qt, only FreeXL and plain calls.
+enum TXlsExit { xlsOk = 0, xlsNotXls = 10, xlsPassword, xlsNoSheet, xlsSize, xlsCell, xlsPipe, xlsDeclared, xlsMemory };
+
+// The memory the child may take beyond what it starts with (a copy of the program's own): what
+// FreeXL needs for the cells the sheets may declare and the workbook's strings. Under the
+// address sanitizer every allocation costs more and its allocator keeps what is freed for a
+// while, so the bound is wider there; the declared cells are refused before FreeXL runs either way.
+#if VD_SHEET_SANITIZED
+constexpr rlim_t kChildMemory = rlim_t(512) << 20;
+#else
+constexpr rlim_t kChildMemory = rlim_t(128) << 20;
+#endif
+
+// A figure of /proc/self/status in kB ("VmData:"), read with plain calls; 0 when it is not there.
+unsigned long StatusKb(const char* field)
+{
+    char buf[4096];
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    buf[n] = 0;
+    const char* at = std::strstr(buf, field);
+    return at ? std::strtoul(at + std::strlen(field), nullptr, 10) : 0;
+}
+
+// Bounds the child's memory to what it holds now and kChildMemory more: the data it may map
+// (counted against what is mapped already, so that the sanitizer's shadow, reserved before, keeps
+// working) and, where no sanitizer reserves terabytes of address space, the address space too.
+void BoundChildMemory()
+{
+    const rlim_t data = rlim_t(StatusKb("VmData:")) << 10;
+    if (data > 0) {
+        const rlimit l {data + kChildMemory, data + kChildMemory};
+        ::setrlimit(RLIMIT_DATA, &l);
+    }
+#if !VD_SHEET_SANITIZED
+    const rlim_t space = rlim_t(StatusKb("VmSize:")) << 10;
+    if (space > 0) {
+        const rlimit l {space + kChildMemory, space + kChildMemory};
+        ::setrlimit(RLIMIT_AS, &l);
+    }
+#endif
+}
+
+// The workbook stream of a compound document as FreeXL finds it, read sector by sector through
+// the file's allocation table: the few records it allocates by are told from it before FreeXL
+// runs. Every index and size is checked against the file; a broken one ends the reading.
+class TCompoundStream
+{
+public:
+    explicit TCompoundStream(int fd) : fFd(fd) {}
+
+    // Reads the header and the allocation table; false when the file is no compound document.
+    bool Open()
+    {
+        unsigned char h[512];
+        struct stat st = {};
+        if (::fstat(fFd, &st) != 0 || !Pread(h, sizeof h, 0))
+            return false;
+        fFileSize = quint64(st.st_size);
+        const unsigned shift = U16(h + 0x1E);
+        if (shift != 9 && shift != 12)
+            return false;
+        fSectorSize = 1u << shift;
+        fSector.resize(fSectorSize);
+        fSectors = quint32(std::min<quint64>(fFileSize / fSectorSize, 0x7FFFFFFF));
+        // The allocation table's sectors: 109 in the header, the rest in a chain of its own.
+        std::vector<quint32> fatSectors;
+        for (int i = 0; i < 109; ++i) {
+            const quint32 s = U32(h + 0x4C + 4 * i);
+            if (s != kFree && !Add(fatSectors, s))
+                return false;
+        }
+        quint32 difat = U32(h + 0x44);
+        const quint32 per = fSectorSize / 4;
+        for (quint32 n = U32(h + 0x48), steps = 0; n > 0 && difat < kMaxSector; --n, ++steps) {
+            if (steps > fSectors || !Load(difat))
+                return false;
+            for (quint32 i = 0; i + 1 < per; ++i) {
+                const quint32 s = U32(fSector.data() + 4 * i);
+                if (s != kFree && s != kEnd && !Add(fatSectors, s))
+                    return false;
+            }
+            difat = U32(fSector.data() + 4 * (per - 1));
+        }
+        // Entries past the file's own sectors lead nowhere: the table is read that far only.
+        for (quint32 s : fatSectors) {
+            if (fFat.size() >= fSectors)
+                break;
+            if (!Load(s))
+                return false;
+            for (quint32 i = 0; i < per; ++i)
+                fFat.push_back(U32(fSector.data() + 4 * i));
+        }
+        fDirStart = U32(h + 0x30);
+        return true;
+    }
+
+    // Finds the workbook stream ("Workbook" or "Book") and the root entry among the entries of
+    // the directory's first sector, the only one FreeXL reads.
+    bool FindWorkbook()
+    {
+        if (!Load(fDirStart))
+            return false;
+        bool found = false;
+        for (quint32 at = 0; at + 128 <= fSectorSize; at += 128) {
+            const unsigned char* e = fSector.data() + at;
+            const QByteArray name = EntryName(e);
+            if (name == "Root Entry" && !fHaveRoot) {
+                fHaveRoot = true;
+                fRootStart = U32(e + 0x74);
+                fRootSize = U32(e + 0x78);
+            }
+            if (!found && (name == "Workbook" || name == "Book")) {
+                found = true;
+                fStart = U32(e + 0x74);
+                fSize = U32(e + 0x78);
+            }
+        }
+        return found;
+    }
+    quint32 Size() const { return fSize; }
+    bool Small() const { return fSize <= 4096; }
+
+    // Sets the stream read: the workbook's own chain, or (for a small workbook) the start of the
+    // mini stream held in the root entry's chain, which FreeXL reads in its place.
+    bool Select(bool mini)
+    {
+        fChain.clear();
+        fPos = 0;
+        fLoaded = kEnd;
+        quint32 s = mini ? fRootStart : fStart;
+        const quint64 bytes = mini ? std::min(fSize, fRootSize) : fSize;
+        fLength = std::min<quint64>(bytes, fFileSize);
+        while (quint64(fChain.size()) * fSectorSize < fLength) {
+            if (s >= fFat.size() || s >= fSectors || fChain.size() > fSectors)
+                return false; // past the table or the file, or a loop
+            fChain.push_back(s);
+            s = fFat[s];
+        }
+        return true;
+    }
+    quint64 Left() const { return fLength - fPos; }
+    // The next bytes of the stream; false at its end.
+    bool Read(unsigned char* to, quint32 n)
+    {
+        if (n > Left())
+            return false;
+        while (n > 0) {
+            const quint64 index = fPos / fSectorSize;
+            const quint32 off = quint32(fPos % fSectorSize);
+            if (fLoaded != index && !Load(fChain[size_t(index)]))
+                return false;
+            fLoaded = index;
+            const quint32 k = std::min(n, fSectorSize - off);
+            std::memcpy(to, fSector.data() + off, k);
+            to += k;
+            n -= k;
+            fPos += k;
+        }
+        return true;
+    }
+
+    static quint16 U16(const unsigned char* p) { return quint16(p[0] | p[1] << 8); }
+    static quint32 U32(const unsigned char* p) { return quint32(U16(p)) | quint32(U16(p + 2)) << 16; }
+
+private:
+    static constexpr quint32 kFree = 0xFFFFFFFF;
+    static constexpr quint32 kEnd = 0xFFFFFFFE;
+    static constexpr quint32 kMaxSector = 0xFFFFFFFA;
+
+    bool Pread(unsigned char* to, size_t n, quint64 at) const
+    {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t k = ::pread(fFd, to + done, n - done, off_t(at + done));
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                return false;
+            done += size_t(k);
+        }
+        return true;
+    }
+    bool Load(quint32 sector)
+    {
+        fLoaded = kEnd;
+        return sector < fSectors && Pread(fSector.data(), fSectorSize, (quint64(sector) + 1) * fSectorSize);
+    }
+    bool Add(std::vector<quint32>& to, quint32 sector) const
+    {
+        if (sector >= fSectors || to.size() >= fSectors)
+            return false;
+        to.push_back(sector);
+        return true;
+    }
+    // An entry's name as FreeXL compares it: up to its first nul, Latin-1 letters only.
+    static QByteArray EntryName(const unsigned char* e)
+    {
+        QByteArray name;
+        const unsigned size = std::min<unsigned>(U16(e + 0x40), 64) / 2;
+        for (unsigned i = 0; i < size; ++i) {
+            const quint16 c = U16(e + 2 * i);
+            if (c == 0)
+                break;
+            name.append(c < 0x80 ? char(c) : '?');
+        }
+        return name;
+    }
+
+    int fFd;
+    quint64 fFileSize = 0;
+    quint32 fSectorSize = 512;
+    quint32 fSectors = 0;
+    std::vector<unsigned char> fSector;
+    quint64 fLoaded = kEnd;
+    std::vector<quint32> fFat;
+    quint32 fDirStart = kEnd;
+    bool fHaveRoot = false;
+    quint32 fRootStart = kEnd;
+    quint64 fRootSize = 0;
+    quint32 fStart = kEnd;
+    quint64 fSize = 0;
+    std::vector<quint32> fChain;
+    quint64 fLength = 0;
+    quint64 fPos = 0;
+};
+
+// The cells FreeXL would allocate for a workbook stream: every DIMENSIONS record's rows times
+// columns (it allocates anew at each one), and for a sheet without one the extent of its cell
+// records; a record FreeXL would read past the end of, or a shared-string table declaring more
+// strings than its stream could hold, counts as past every bound. -1 when the stream cannot
+// be read.
+qint64 DeclaredCells(TCompoundStream& s, qint64 bound)
+{
+    enum : quint16 {
+        kBof = 0x0809,
+        kEof = 0x000A,
+        kDimensions = 0x0200,
+        kSst = 0x00FC,
+        kMulRk = 0x00BD,
+        kMulBlank = 0x00BE,
+    };
+    const qint64 past = bound + 1;
+    // Records that hold a cell: their row and column come first.
+    static constexpr quint16 kCellRecords[] = {0x0006, 0x00FD, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E, 0x00D6, 0x0406,
+        0x0001, 0x0002, 0x0003, 0x0004, 0x0005, kMulRk, kMulBlank};
+    const auto u16 = [](const unsigned char* p) { return qint64(TCompoundStream::U16(p)); };
+    const auto u32 = [](const unsigned char* p) { return qint64(TCompoundStream::U32(p)); };
+    qint64 total = 0;
+    qint64 dims = 0;
+    qint64 maxRow = -1;
+    qint64 maxCol = -1;
+    bool biff8 = true;
+    const auto closeSheet = [&] {
+        total += std::max(dims, maxRow < 0 ? 0 : (maxRow + 1) * (maxCol + 1));
+        dims = 0;
+        maxRow = maxCol = -1;
+    };
+    std::vector<unsigned char> record(65536);
+    unsigned char* r = record.data();
+    while (s.Left() >= 4 && total + dims <= bound) {
+        if (!s.Read(r, 4))
+            return -1;
+        const quint16 type = quint16(u16(r));
+        const qint64 size = u16(r + 2);
+        if (quint64(size) > s.Left() || !s.Read(r, quint32(size)))
+            break; // FreeXL ends here too
+        if (type == kBof || type == kEof) {
+            closeSheet();
+            if (type == kBof && size >= 2)
+                biff8 = u16(r) == 0x0600;
+        } else if (type == kDimensions) {
+            // BIFF8: rows of 32 bits from byte 4, the columns' end at byte 10; earlier versions:
+            // rows of 16 bits from byte 2, the columns' end at byte 6.
+            if (size < (biff8 ? 14 : 10))
+                return past;
+            dims += biff8 ? u32(r + 4) * u16(r + 10) : u16(r + 2) * u16(r + 6);
+        } else if (type == kSst) {
+            if (size < 8 || u32(r + 4) > qint64(s.Size() / 3))
+                return past;
+        } else if (std::find(std::begin(kCellRecords), std::end(kCellRecords), type) != std::end(kCellRecords)) {
+            if (size < 4)
+                return past;
+            maxRow = std::max(maxRow, u16(r));
+            maxCol = std::max(maxCol, u16(r + 2));
+            // A run of cells ends with its last column.
+            if ((type == kMulRk || type == kMulBlank) && size >= 6)
+                maxCol = std::max(maxCol, u16(r + size - 2));
+        }
+    }
+    closeSheet();
+    return total;
+}
+
+// Whether the cells the workbook declares fit the import: as many as FreeXL will allocate,
+// read from every way FreeXL may find the stream.
+TXlsExit CheckDeclaredCells(const char* path, qint64 bound)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return xlsNotXls;
+    TCompoundStream s(fd);
+    TXlsExit result = xlsOk;
+    if (!s.Open() || !s.FindWorkbook()) {
+        result = xlsNotXls;
+    } else {
+        qint64 most = -1;
+        for (bool mini : {false, true}) {
+            if (mini && !s.Small())
+                continue;
+            if (s.Select(mini))
+                most = std::max(most, DeclaredCells(s, bound));
+        }
+        if (most < 0)
+            result = xlsNotXls;
+        else if (most > bound)
+            result = xlsDeclared;
+    }
+    ::close(fd);
+    return result;
+}
 
 class TPipeWriter
 {
@@ -203,11 +587,16 @@ private:
     size_t fUsed = 0;
 };
 
-int ReadXlsInChild(const char* path, int fd)
+int ReadXlsInChild(const char* path, int fd, qint64 declaredBound)
 {
+    BoundChildMemory();
+    // FreeXL allocates every cell the sheets declare as soon as it opens the book: what they
+    // declare is told first.
+    if (const TXlsExit declared = CheckDeclaredCells(path, declaredBound); declared != xlsOk)
+        return declared;
     const void* handle = nullptr;
-    if (freexl_open(path, &handle) != FREEXL_OK)
-        return xlsNotXls;
+    if (const int opened = freexl_open(path, &handle); opened != FREEXL_OK)
+        return opened == FREEXL_INSUFFICIENT_MEMORY ? xlsMemory : xlsNotXls;
     unsigned int password = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
         return xlsPassword;
@@ -230,14 +619,17 @@ int ReadXlsInChild(const char* path, int fd)
             const char* text = nullptr;
             switch (v.type) {
             case FREEXL_CELL_INT:
-                std::snprintf(number, sizeof number, "%d", v.value.int_value);
+                *std::to_chars(number, number + sizeof number - 1, v.value.int_value).ptr = '\0';
                 text = number;
                 break;
             case FREEXL_CELL_DOUBLE:
-                // As the user sees a number in a cell of the general format; "0" for -0 too.
+                // As the user sees a number in a cell of the general format (15 significant
+                // digits); "0" for -0 too. With a point in any locale: the importers read it.
                 if (!std::isfinite(v.value.double_value))
                     break;
-                std::snprintf(number, sizeof number, "%.15g", v.value.double_value == 0 ? 0.0 : v.value.double_value);
+                *std::to_chars(number, number + sizeof number - 1,
+                    v.value.double_value == 0 ? 0.0 : v.value.double_value, std::chars_format::general, 15)
+                     .ptr = '\0';
                 text = number;
                 break;
             case FREEXL_CELL_TEXT:
@@ -258,11 +650,47 @@ int ReadXlsInChild(const char* path, int fd)
     return out.Flush() ? xlsOk : xlsPipe;
 }
 
-std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
+// Takes the child's records as they come, each cell into the sheet at once: what is waiting
+// in the pipe is at most one record longer than a cell may be.
+class TXlsRecords
+{
+public:
+    explicit TXlsRecords(TSheetBuilder& b) : fBuilder(b) {}
+    // False when a record is refused (the builder says why).
+    bool Take(const char* data, qsizetype size)
+    {
+        fPending.append(data, size);
+        qsizetype at = 0;
+        while (fPending.size() - at >= qsizetype(sizeof(quint32) * 3)) {
+            quint32 head[3];
+            std::memcpy(head, fPending.constData() + at, sizeof head);
+            // A cell of the longest text in UTF-8 and no more.
+            if (head[2] > quint32(TSheetReader::kMaxCellChars) * 3)
+                return fBuilder.Fail(LongCellText());
+            if (fPending.size() - at - qsizetype(sizeof head) < qsizetype(head[2]))
+                break;
+            const char* text = fPending.constData() + at + sizeof head;
+            if (head[0] < 1 || head[0] > 65536 || head[1] < 1 || head[1] > 256)
+                return fBuilder.Fail(QStringLiteral("данные листа неверны"));
+            if (!fBuilder.Put(int(head[0]), int(head[1]), QString::fromUtf8(text, qsizetype(head[2]))))
+                return false;
+            at += qsizetype(sizeof head) + qsizetype(head[2]);
+        }
+        fPending.remove(0, at);
+        return true;
+    }
+    bool Complete() const { return fPending.isEmpty(); }
+
+private:
+    TSheetBuilder& fBuilder;
+    QByteArray fPending;
+};
+
+std::optional<TSheetReader> ReadXls(const QString& fileName, TReadBudget& budget, QString* error)
 {
     const QByteArray path = QFile::encodeName(fileName);
     int fds[2];
-    if (::pipe(fds) != 0)
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         return Failed(error, QStringLiteral("канал чтения не создан"));
     const pid_t child = ::fork();
     if (child < 0) {
@@ -277,26 +705,25 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
         __sanitizer_set_death_callback(nullptr);
 #endif
         ::close(fds[0]);
-        ::_exit(ReadXlsInChild(path.constData(), fds[1]));
+        ::_exit(ReadXlsInChild(path.constData(), fds[1], budget.Limits.DeclaredCells));
     }
     ::close(fds[1]);
-    // A read that hangs (a file that never ends, a loop in the library) is ended after the
-    // time limit, as one that sends more than the sheet may hold is at once.
-    QByteArray data;
+    // A read that hangs (a loop in the library) is ended at the read's deadline, as one that
+    // sends more than the read may hold is at once.
+    TSheetBuilder b(budget);
+    TXlsRecords records(b);
     char buf[65536];
-    bool tooMuch = false;
-    bool tooLong = false;
-    const int limitMs = gXlsTimeLimitMs.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    bool refused = false;
+    bool late = false;
     for (;;) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(budget.Deadline - TClock::now()).count();
         pollfd p {fds[0], POLLIN, 0};
         const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0) {
-            tooLong = true;
+            late = true;
             break;
         }
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
@@ -304,21 +731,22 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
             continue;
         if (n <= 0)
             break;
-        data.append(buf, n);
-        if (data.size() > TSheetReader::kMaxChars * 2) {
-            tooMuch = true;
+        if (!records.Take(buf, n)) {
+            refused = true;
             break;
         }
     }
-    if (tooMuch || tooLong)
+    if (refused || late)
         ::kill(child, SIGKILL);
     ::close(fds[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    if (tooMuch)
-        return Failed(error, QStringLiteral("слишком много данных"));
-    if (tooLong)
-        return Failed(error, QStringLiteral("чтение книги не закончилось за %1 с").arg(limitMs / 1000.0));
+    rusage usage {};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {}
+    gLastChildPeakKb = usage.ru_maxrss;
+    if (refused)
+        return Failed(error, b.Error());
+    if (late)
+        return Failed(error, budget.LateText());
     if (!WIFEXITED(status))
         return Failed(error, QStringLiteral("файл повреждён"));
     switch (WEXITSTATUS(status)) {
@@ -332,23 +760,18 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
         return Failed(error, QStringLiteral("размеры листа неверны"));
     case xlsCell:
         return Failed(error, QStringLiteral("ячейка не читается"));
+    case xlsDeclared:
+        return Failed(error,
+            QStringLiteral("листы книги объявлены больше чем на %1 ячеек, которые может прочесть импорт")
+                .arg(budget.Limits.DeclaredCells));
+    case xlsMemory:
+        return Failed(
+            error, QStringLiteral("чтению книги не хватило отведённых ему %1 МБ памяти").arg(kChildMemory >> 20));
     default:
         return Failed(error, QStringLiteral("файл не читается как книга Excel 97"));
     }
-    TSheetBuilder b;
-    qsizetype at = 0;
-    while (at < data.size()) {
-        quint32 head[3];
-        if (data.size() - at < qsizetype(sizeof head))
-            return Failed(error, QStringLiteral("данные листа неполны"));
-        std::memcpy(head, data.constData() + at, sizeof head);
-        at += sizeof head;
-        if (head[2] > quint32(data.size() - at) || head[0] > 65536 || head[1] > 256)
-            return Failed(error, QStringLiteral("данные листа неполны"));
-        if (!b.Put(int(head[0]), int(head[1]), QString::fromUtf8(data.constData() + at, qsizetype(head[2]))))
-            return Failed(error, b.Error());
-        at += head[2];
-    }
+    if (!records.Complete())
+        return Failed(error, QStringLiteral("данные листа неполны"));
     return b.Take();
 }
 
@@ -358,15 +781,16 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, QString* error)
 // (The system's minizip is the one the spreadsheet writer already uses: a second copy of it in
 // the process would clash with it.) The XML reader keeps a whole token (a text, a tag, a
 // comment) in memory before it hands it over, so the entry is cut off, and its reading fails,
-// once a token grows past any a workbook needs or the entry inflates past the part limit: a
-// crafted package then costs a megabyte and a moment, not its inflated size.
+// once a token grows past any a workbook needs, the workbook's parts together inflate past
+// their bound, or the read's time is up: a crafted package then costs a megabyte and a moment,
+// not its inflated size.
 class TEntryDevice : public QIODevice
 {
 public:
     // Far more than the longest cell text written with character references.
     static constexpr qint64 kMaxTokenBytes = qint64(1) << 20;
 
-    TEntryDevice(unzFile zip, const QString& name) : fZip(zip)
+    TEntryDevice(unzFile zip, const QString& name, TReadBudget& budget) : fZip(zip), fBudget(budget)
     {
         // Part names compare without regard to case (2), as the package format says.
         if (unzLocateFile(zip, name.toUtf8().constData(), 2) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
@@ -380,8 +804,17 @@ public:
             unzCloseCurrentFile(fZip);
     }
     bool isSequential() const override { return true; }
-    // The XML reader has handed a token over: what it reads next belongs to the next one.
-    void TokenDone() { fTokenStart = fInflated; }
+    // The XML reader has handed a token over: what it reads next belongs to the next one. False
+    // when the workbook holds more tokens than any the import reads.
+    bool TokenDone()
+    {
+        fTokenStart = fInflated;
+        if (++fBudget.Tokens <= fBudget.TokensAllowed())
+            return true;
+        if (fStop.isEmpty())
+            fStop = QStringLiteral("в книге больше %1 элементов").arg(fBudget.TokensAllowed());
+        return false;
+    }
     // Why the entry was cut off; empty when it was not.
     const QString& Stop() const { return fStop; }
 
@@ -394,13 +827,20 @@ protected:
             fStop = QStringLiteral("элемент или текст книги длиннее %1 байт").arg(kMaxTokenBytes);
             return -1;
         }
-        const qint64 want = std::min<qint64>({maxSize, 1 << 20, TSheetReader::kMaxPartBytes + 1 - fInflated});
-        const int n = unzReadCurrentFile(fZip, data, unsigned(want));
+        if (fBudget.Late()) {
+            fStop = fBudget.LateText();
+            return -1;
+        }
+        // Pieces of 256 kB at most: the time and the bounds are looked at between them.
+        const qint64 want = std::min<qint64>({maxSize, 1 << 18, fBudget.Limits.InflatedBytes + 1 - fBudget.Inflated});
+        const int n = unzReadCurrentFile(fZip, data, unsigned(std::max<qint64>(want, 0)));
         if (n < 0)
             return -1;
         fInflated += n;
-        if (fInflated > TSheetReader::kMaxPartBytes) {
-            fStop = QStringLiteral("часть книги больше %1 МБ").arg(TSheetReader::kMaxPartBytes >> 20);
+        fBudget.Inflated += n;
+        if (fBudget.Inflated > fBudget.Limits.InflatedBytes) {
+            fStop =
+                QStringLiteral("части книги вместе больше %1 МБ").arg(double(fBudget.Limits.InflatedBytes) / (1 << 20));
             return -1;
         }
         return n;
@@ -409,6 +849,7 @@ protected:
 
 private:
     unzFile fZip;
+    TReadBudget& fBudget;
     bool fOpen = false;
     qint64 fInflated = 0;
     qint64 fTokenStart = 0;
@@ -420,23 +861,27 @@ private:
 class TEntry
 {
 public:
-    TEntry(unzFile zip, const QString& name) : fDevice(zip, name)
+    TEntry(unzFile zip, const QString& name, TReadBudget& budget) : fDevice(zip, name, budget)
     {
         if (fDevice.isOpen())
             fXml.setDevice(&fDevice);
     }
     bool IsOpen() const { return fDevice.isOpen(); }
     QXmlStreamReader& Xml() { return fXml; }
-    bool AtEnd() const { return fXml.atEnd(); }
+    // At the end of the entry, or stopped at a limit.
+    bool AtEnd() const { return fXml.atEnd() || fStopped; }
     void Next()
     {
         fXml.readNext();
-        fDevice.TokenDone();
+        if (!fDevice.TokenDone() && !fStopped) {
+            fStopped = true;
+            fXml.raiseError();
+        }
     }
     // Leaves the reader at the end of the element it stands at.
     void Skip()
     {
-        for (int depth = 1; depth > 0 && !fXml.atEnd();) {
+        for (int depth = 1; depth > 0 && !AtEnd();) {
             Next();
             if (fXml.isStartElement())
                 ++depth;
@@ -458,6 +903,7 @@ public:
 private:
     TEntryDevice fDevice;
     QXmlStreamReader fXml;
+    bool fStopped = false;
 };
 
 // Appends the text of the element the reader stands at (its characters and those of the
@@ -467,7 +913,7 @@ bool AppendElementText(TEntry& e, QString& out, qsizetype from)
 {
     QXmlStreamReader& x = e.Xml();
     int depth = 1;
-    while (depth > 0 && !x.atEnd()) {
+    while (depth > 0 && !e.AtEnd()) {
         e.Next();
         if (x.isCharacters() || x.isEntityReference()) {
             out.append(x.text());
@@ -491,7 +937,7 @@ bool AppendInlineText(TEntry& e, QString& out)
     const qsizetype from = out.size();
     int depth = 1;
     bool inPhonetic = false;
-    while (depth > 0 && !x.atEnd()) {
+    while (depth > 0 && !e.AtEnd()) {
         e.Next();
         if (x.isStartElement()) {
             if (x.name() == u"t" && !inPhonetic) {
@@ -511,37 +957,59 @@ bool AppendInlineText(TEntry& e, QString& out)
     return true;
 }
 
-// The workbook's shared strings, their characters one after another.
+// The workbook's shared strings, their characters one after another, within the read's memory
+// together with the cells.
 class TSharedStrings
 {
 public:
+    explicit TSharedStrings(TReadBudget& budget) : fBudget(budget) {}
     qsizetype Size() const { return qsizetype(fAt.size()); }
     QStringView At(qsizetype i) const { return QStringView(fText).mid(fAt[size_t(i)].first, fAt[size_t(i)].second); }
+    // Before a string: false when the memory is spent.
+    bool Open()
+    {
+        if (fAt.capacity() == 0) {
+            ReserveAll(fAt, fBudget.Limits.HeldBytes, qint64(sizeof fAt[0]));
+            // A last string may go a cell's length and one token past the bound.
+            ReserveAll(fText, fBudget.Limits.HeldBytes + TSheetReader::kMaxCellChars * 2 + (2 << 20), 2);
+        }
+        return fBudget.Held < fBudget.Limits.HeldBytes;
+    }
     QString& Text() { return fText; }
-    void Close(qsizetype from) { fAt.emplace_back(quint32(from), quint32(fText.size() - from)); }
+    // The string from from on is complete; false when the memory is spent.
+    bool Close(qsizetype from)
+    {
+        fAt.emplace_back(quint32(from), quint32(fText.size() - from));
+        fBudget.Held += qint64(sizeof fAt[0]) + 2 * (fText.size() - from);
+        return fBudget.Held <= fBudget.Limits.HeldBytes;
+    }
 
 private:
+    TReadBudget& fBudget;
     QString fText;
     std::vector<std::pair<quint32, quint32>> fAt; // where each string lies in fText
 };
 
-bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, QString& error)
+bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, TReadBudget& budget, QString& error)
 {
-    TEntry e(zip, QStringLiteral("xl/sharedStrings.xml"));
+    TEntry e(zip, QStringLiteral("xl/sharedStrings.xml"), budget);
     if (!e.IsOpen())
         return true; // a book with no texts has none
     QXmlStreamReader& x = e.Xml();
     while (!e.AtEnd()) {
         e.Next();
         if (x.isStartElement() && x.name() == u"si") {
+            if (!strings.Open()) {
+                error = budget.TooMuchText();
+                return false;
+            }
             const qsizetype from = strings.Text().size();
             if (!AppendInlineText(e, strings.Text())) {
                 error = LongCellText();
                 return false;
             }
-            strings.Close(from);
-            if (strings.Size() > TSheetReader::kMaxCells || strings.Text().size() > TSheetReader::kMaxChars) {
-                error = QStringLiteral("слишком много строк");
+            if (!strings.Close(from)) {
+                error = budget.TooMuchText();
                 return false;
             }
         }
@@ -550,12 +1018,14 @@ bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, QString& error)
     return error.isEmpty();
 }
 
-// The part of the first sheet: the workbook's first <sheet> through the workbook's relations.
-QString FirstSheetPart(unzFile zip)
+// The part of the first sheet: the workbook's first <sheet> through the workbook's relations;
+// empty when the workbook does not name one (the usual part is then read). A workbook part or
+// relations that cannot be read (broken, or past a bound) refuse the book: error says why.
+QString FirstSheetPart(unzFile zip, TReadBudget& budget, QString& error)
 {
     QString relId;
     {
-        TEntry e(zip, QStringLiteral("xl/workbook.xml"));
+        TEntry e(zip, QStringLiteral("xl/workbook.xml"), budget);
         if (!e.IsOpen())
             return {};
         QXmlStreamReader& x = e.Xml();
@@ -567,11 +1037,14 @@ QString FirstSheetPart(unzFile zip)
                         relId = a.value().toString();
                 }
                 if (relId.isEmpty())
-                    return {};
+                    break;
             }
         }
+        error = e.Error(QStringLiteral("список листов"));
+        if (!error.isEmpty() || relId.isEmpty())
+            return {};
     }
-    TEntry rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    TEntry rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), budget);
     if (!rels.IsOpen())
         return {};
     QXmlStreamReader& x = rels.Xml();
@@ -585,6 +1058,7 @@ QString FirstSheetPart(unzFile zip)
             return QStringLiteral("xl/") + target;
         }
     }
+    error = rels.Error(QStringLiteral("связи книги"));
     return {};
 }
 
@@ -625,9 +1099,9 @@ TCellKind CellKind(QStringView type)
     return TCellKind::Number;
 }
 
-bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, TSheetBuilder& b)
+bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, TReadBudget& budget, TSheetBuilder& b)
 {
-    TEntry e(zip, part);
+    TEntry e(zip, part, budget);
     if (!e.IsOpen())
         return b.Fail(QStringLiteral("в книге нет листа"));
     QXmlStreamReader& x = e.Xml();
@@ -722,7 +1196,7 @@ bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, 
     return error.isEmpty() || b.Fail(error);
 }
 
-std::optional<TSheetReader> ReadXlsx(const QString& fileName, QString* error)
+std::optional<TSheetReader> ReadXlsx(const QString& fileName, TReadBudget& budget, QString* error)
 {
     const QByteArray path = QFile::encodeName(fileName);
     unzFile zip = unzOpen64(path.constData());
@@ -733,16 +1207,20 @@ std::optional<TSheetReader> ReadXlsx(const QString& fileName, QString* error)
         unzFile Z;
         ~TClose() { unzClose(Z); }
     } close {zip};
-    TSharedStrings strings;
+    // A read stopped by its time says so, whichever part it was in.
+    const auto failed = [&](const QString& why) { return Failed(error, budget.Late() ? budget.LateText() : why); };
+    TSharedStrings strings(budget);
     QString why;
-    if (!ReadSharedStrings(zip, strings, why))
-        return Failed(error, why);
-    QString part = FirstSheetPart(zip);
+    if (!ReadSharedStrings(zip, strings, budget, why))
+        return failed(why);
+    QString part = FirstSheetPart(zip, budget, why);
+    if (!why.isEmpty())
+        return failed(why);
     if (part.isEmpty())
         part = QStringLiteral("xl/worksheets/sheet1.xml");
-    TSheetBuilder b;
-    if (!ReadSheet(zip, part, strings, b))
-        return Failed(error, b.Error());
+    TSheetBuilder b(budget);
+    if (!ReadSheet(zip, part, strings, budget, b))
+        return failed(b.Error());
     return b.Take();
 }
 
@@ -755,31 +1233,95 @@ bool IsZip(const QByteArray& head)
     return head.startsWith("PK");
 }
 
+// Reads the workbook in a regular file by its first bytes, all under the one budget.
+std::optional<TSheetReader> ReadFile(const QString& fileName, TReadBudget& budget, QString* error)
+{
+    // Opened without waiting (a pipe would wait for a writer), and read only when it is a
+    // regular file: a pipe or a device could keep the first read waiting for ever.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Failed(
+            error, QStringLiteral("файл не открывается: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char head[8] = {};
+    const ssize_t n = regular ? ::pread(fd, head, sizeof head, 0) : 0;
+    ::close(fd);
+    if (!regular)
+        return Failed(error, QStringLiteral("это не файл книги, а папка, канал или устройство"));
+    const QByteArray bytes(head, qsizetype(std::max<ssize_t>(n, 0)));
+    if (IsXls(bytes))
+        return ReadXls(fileName, budget, error);
+    if (IsZip(bytes))
+        return ReadXlsx(fileName, budget, error);
+    return Failed(error, QStringLiteral("файл не является книгой Excel"));
+}
+
 } // namespace
 
 std::optional<TSheetReader> TSheetReader::Open(const QString& fileName, QString* error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failed(error, QStringLiteral("файл не открывается: %1").arg(file.errorString()));
-    const QByteArray head = file.peek(8);
-    file.close();
-    if (IsXls(head))
-        return ReadXls(fileName, error);
-    if (IsZip(head))
-        return ReadXlsx(fileName, error);
-    return Failed(error, QStringLiteral("файл не является книгой Excel"));
+    ++gReadsGoingOn;
+    const auto done = qScopeGuard([] { --gReadsGoingOn; });
+    TReadBudget budget;
+    return ReadFile(fileName, budget, error);
+}
+
+std::optional<TSheetReader> TSheetReader::OpenWaiting(const QString& fileName, QString* error)
+{
+    // What the reading thread and the waiting one share; the thread keeps it alive when the
+    // wait has ended before it.
+    struct TShared
+    {
+        std::mutex Lock;
+        bool Done = false;
+        std::optional<TSheetReader> Result;
+        QString Error;
+        QEventLoop* Waiter = nullptr;
+    };
+    const auto shared = std::make_shared<TShared>();
+    QEventLoop loop;
+    shared->Waiter = &loop;
+    const int limitMs = Limits().TimeMs;
+    std::thread([shared, fileName] {
+        QString why;
+        std::optional<TSheetReader> result = Open(fileName, &why);
+        const std::lock_guard<std::mutex> hold(shared->Lock);
+        shared->Result = std::move(result);
+        shared->Error = why;
+        shared->Done = true;
+        if (shared->Waiter)
+            QMetaObject::invokeMethod(shared->Waiter, &QEventLoop::quit, Qt::QueuedConnection);
+    }).detach();
+    {
+        std::unique_lock<std::mutex> hold(shared->Lock);
+        if (!shared->Done) {
+            hold.unlock();
+            // A moment past the read's own limit, which the read keeps by itself: this wait
+            // ends even if a file system leaves the thread waiting.
+            QTimer::singleShot(limitMs + 1000, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            hold.lock();
+        }
+        shared->Waiter = nullptr;
+        if (!shared->Done)
+            return Failed(error, QStringLiteral("чтение книги не закончилось за %1 с").arg(limitMs / 1000.0));
+    }
+    if (error)
+        *error = shared->Error;
+    return std::move(shared->Result);
 }
 
 std::optional<TSheetReader> TSheetReader::FromBytes(const QByteArray& data, QString* error)
 {
     if (!IsXls(data) && !IsZip(data))
         return Failed(error, QStringLiteral("файл не является книгой Excel"));
+    TReadBudget budget;
     // Both libraries read named files only.
     QTemporaryFile file;
     if (!file.open() || file.write(data) != data.size() || !file.flush())
         return Failed(error, QStringLiteral("временный файл не записан"));
-    return IsXls(data) ? ReadXls(file.fileName(), error) : ReadXlsx(file.fileName(), error);
+    return IsXls(data) ? ReadXls(file.fileName(), budget, error) : ReadXlsx(file.fileName(), budget, error);
 }
 
 QString TSheetReader::Cell(int row, int col) const
@@ -794,7 +1336,24 @@ QString TSheetReader::Cell(int row, int col) const
     return fText.mid(i->At, i->Size);
 }
 
-int TSheetReader::SetXlsTimeLimit(int ms)
+TSheetReader::TLimits TSheetReader::Limits()
 {
-    return gXlsTimeLimitMs.exchange(ms);
+    const std::lock_guard<std::mutex> hold(gLimitsLock);
+    return gLimits;
+}
+
+TSheetReader::TLimits TSheetReader::SetLimits(const TLimits& limits)
+{
+    const std::lock_guard<std::mutex> hold(gLimitsLock);
+    return std::exchange(gLimits, limits);
+}
+
+int TSheetReader::ReadsGoingOn()
+{
+    return gReadsGoingOn.load();
+}
+
+long TSheetReader::LastChildPeakKb()
+{
+    return gLastChildPeakKb.load();
 }

@@ -18,18 +18,33 @@
 class TSheetReader
 {
 public:
-    // The cells kept at most, so that a hostile or broken file cannot take the memory or the
-    // time: the cells of a sheet, the characters of one cell (as spreadsheet programs keep
-    // them), the characters of all cells (and of all shared strings), the inflated bytes of one
-    // part of an ".xlsx" package, and the time an ".xls" read may take.
-    static constexpr qint64 kMaxCells = 4'000'000;
+    // What one read may hold and take, so that a hostile or broken file cannot take the memory
+    // or the time: the bytes its cells and the workbook's shared strings hold,
+    // the bytes the parts of an ".xlsx" package inflate to and the XML tokens they hold, all
+    // parts together, the cells the sheets of an ".xls" declare (its reader allocates every one
+    // of them at once), and the time of the whole read from the file's first bytes on. The
+    // tokens are a few million and so many more for each cell kept: a part of nothing but
+    // tiny elements stops soon, a real book of 100 000 rows of eight columns (about 25 MB held
+    // and 5 million tokens) reads.
+    struct TLimits
+    {
+        qint64 HeldBytes = qint64(32) << 20;
+        qint64 InflatedBytes = qint64(64) << 20;
+        qint64 Tokens = 4'000'000;
+        qint64 TokensPerCell = 8;
+        qint64 DeclaredCells = qint64(1) << 21;
+        int TimeMs = 30'000;
+    };
+    // The characters of one cell, as spreadsheet programs keep them.
     static constexpr qint64 kMaxCellChars = 32'767;
-    static constexpr qint64 kMaxChars = 16'000'000;
-    static constexpr qint64 kMaxPartBytes = qint64(64) << 20;
-    static constexpr int kXlsTimeLimitMs = 30'000;
 
-    // The workbook in the file; nothing with error set when it cannot be read.
+    // The workbook in the file; nothing with error set when it cannot be read. A path that is
+    // no regular file (a pipe, a device, a folder) is refused before anything is read from it.
     static std::optional<TSheetReader> Open(const QString& fileName, QString* error = nullptr);
+    // The same on a thread of its own while this thread's event loop goes on (timers fire and
+    // windows paint; the user's input waits for the end), for a window that must not freeze
+    // while a workbook is read. The wait ends at the time limit whatever the read does.
+    static std::optional<TSheetReader> OpenWaiting(const QString& fileName, QString* error = nullptr);
     // The same from the file's bytes.
     static std::optional<TSheetReader> FromBytes(const QByteArray& data, QString* error = nullptr);
 
@@ -40,10 +55,17 @@ public:
     int RowCount() const { return fRows; }
     int ColumnCount() const { return fCols; }
     qint64 CellCount() const { return qint64(fCells.size()); }
+    // The bytes the cells hold (their room is reserved as address space, taken as they fill it).
+    qint64 HeldBytes() const { return qint64(fCells.size() * sizeof(TCell)) + qint64(fText.size()) * 2; }
 
-    // The time an ".xls" read may take from now on, in milliseconds; the previous one. Tests
-    // shorten it.
-    static int SetXlsTimeLimit(int ms);
+    // The limits of the reads that start from now on; the previous ones. Tests narrow them.
+    static TLimits Limits();
+    static TLimits SetLimits(const TLimits& limits);
+    // The reads going on now on any thread, for tests that watch a window stay alive meanwhile.
+    static int ReadsGoingOn();
+    // The peak resident memory of the last ".xls" read's child process in kB (it starts as a
+    // copy of this process), for the benches.
+    static long LastChildPeakKb();
 
 private:
     friend class TSheetBuilder;

@@ -655,6 +655,9 @@ void TrimArraysToFill()
 
 void LoadSchemFromServer(int KonturId)
 {
+    // Between its requests the load works on what came while the window paints: the
+    // connection is at work all the same, and the keep-alive waits.
+    TSocketConnection::TBusyMark busy(Connection());
     int last = 0;
     int packetNo = 1;
     Targets() = TLoadTargets {};

@@ -8,7 +8,6 @@
 #include "shell/ServerCalls.h"
 #include "shell/WaitForm.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -93,8 +92,7 @@ TReport TKontPrintForm::Report() const
     TReport r;
     r.Title = QStringLiteral("Структура контуров");
     r.TitleBand.MinHeight = 22;
-    const QString printed =
-        QStringLiteral("Распечатано: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    const QString printed = QStringLiteral("Распечатано: ") + PrintedDate(true);
     r.TitleBand.Cells = {
         {kWidth - 60, 60, printed, Qt::AlignRight | Qt::AlignTop, false, 7},
         {0, kWidth, QStringLiteral("СТРУКТУРА КОНТУРОВ"), Qt::AlignHCenter | Qt::AlignVCenter, true, 15},

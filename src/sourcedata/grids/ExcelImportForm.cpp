@@ -269,6 +269,22 @@ void TExcelImportForm::ObjectTVChange()
     FillGrid();
 }
 
+std::optional<TSheetReader> TExcelImportForm::ReadBook()
+{
+    // Read aside while the window keeps painting; a refused workbook says why under the status.
+    QString why;
+    std::optional<TSheetReader> book;
+    {
+        TWaitScope wait;
+        book = TSheetReader::OpenWaiting(fileName, &why);
+    }
+    if (!book) {
+        StatusLabel->setText(QStringLiteral("Ошибка загрузки файла!"));
+        ResultMemo->setPlainText(QStringLiteral("Книга не прочитана: ") + why);
+    }
+    return book;
+}
+
 void TExcelImportForm::OpenBtnClick()
 {
     const QString name = GetOpenFileName(this, QString(), QString(), QStringLiteral("MS Excel|*.xls;*.xlsx"));
@@ -280,11 +296,9 @@ void TExcelImportForm::OpenBtnClick()
     SetCapCB->clear();
     ParamsVST->clear();
     const int captionRow = NumberOr(CapRowEdit, 1);
-    const std::optional<TSheetReader> book = TSheetReader::Open(fileName);
-    if (!book) {
-        StatusLabel->setText(QStringLiteral("Ошибка загрузки файла!"));
+    const std::optional<TSheetReader> book = ReadBook();
+    if (!book)
         return;
-    }
     const QString symbol = SymbolEdit->text();
     // The columns up to the end symbol (an empty cell by default), within the sheet.
     for (int c = 1; c <= book->ColumnCount() + 1; ++c) {
@@ -309,11 +323,9 @@ void TExcelImportForm::PuskBtnClick()
     if (fActiveObj < 0)
         return ShowMessageBox(QStringLiteral("Не выбран тип объекта"), this);
     ResultMemo->clear();
-    const std::optional<TSheetReader> book = TSheetReader::Open(fileName);
-    if (!book) {
-        StatusLabel->setText(QStringLiteral("Ошибка загрузки файла!"));
+    const std::optional<TSheetReader> book = ReadBook();
+    if (!book)
         return;
-    }
     const TImpElement& e = fElements[fActiveObj];
     const int keyCol = SetCapCB->currentIndex() + 1;
     const QString symbol = SymbolEdit->text();

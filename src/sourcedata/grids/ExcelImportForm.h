@@ -3,10 +3,13 @@
 // columns, a kind of object, the column of the key, the columns mapped to the kind's parameters;
 // every data row becomes one statement per target table, each reported in the result list.
 
+#include "platform/sheet/SheetReader.h"
 #include "sourcedata/model/ExcelImport.h"
 
 #include <QDialog>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -70,6 +73,9 @@ public:
 private:
     void FillGrid();
     QString FieldCaption(int field) const;
+    // The chosen workbook, read without freezing the window; nothing when it is refused, the
+    // status and the result list then saying so and why.
+    std::optional<TSheetReader> ReadBook();
 
     int fActiveObj = -1;
     QString fileName;

@@ -1,6 +1,8 @@
 #include "sourcedata/grids/IshCellEditor.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "sourcedata/grids/IshTreeModel.h"
@@ -8,10 +10,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -21,8 +21,7 @@ namespace {
 
 const char* const kTypeProperty = "ishType";
 
-// The date picker's least date is the cell's empty value (day 0): there it shows nothing, so
-// that an empty cell opens empty and an untouched picker leaves it so.
+// Day 0 is the cell's empty value: no date on or before it can be stored.
 QDate NoDate()
 {
     return DaysToDateTime(0.0).date();
@@ -30,32 +29,10 @@ QDate NoDate()
 
 QDate CellDate(const TTabValue& v)
 {
-    return v.AsFloat() == 0.0 ? NoDate() : DaysToDateTime(v.AsFloat()).date();
-}
-
-// The locale's short date with its year in full: a picker never shows a year without its
-// century.
-QString PickerFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-
-bool IsEmptyDate(const QDateEdit& d)
-{
-    return d.date() == d.minimumDate();
+    return v.AsFloat() == 0.0 ? QDate() : DaysToDateTime(v.AsFloat()).date();
 }
 
 } // namespace
-
-bool IshKeyAccepted(QChar c, bool real)
-{
-    if (c == QLatin1Char('\b') || c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-        return true;
-    return real && (c == QLatin1Char(',') || c == QLatin1Char('.') || c == LocaleDecimalSeparator());
-}
 
 TIshCellEditor::TIshCellEditor(TIshTreeModel& model, TStore store, QObject* parent)
     : QStyledItemDelegate(parent), fModel(model), fStore(std::move(store))
@@ -78,17 +55,9 @@ QWidget* TIshCellEditor::createEditor(QWidget* parent, const QStyleOptionViewIte
         w = new QCheckBox(QStringLiteral("Да/Нет"), parent);
         w->setAutoFillBackground(true);
         break;
-    case TFType::tpDate: {
-        auto* d = new QDateEdit(parent);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(PickerFormat());
-        d->setMinimumDate(NoDate());
-        d->setSpecialValueText(QStringLiteral(" "));
-        // An empty date's calendar opens on this month, not on the empty value's.
-        d->calendarWidget()->installEventFilter(const_cast<TIshCellEditor*>(this));
-        w = d;
+    case TFType::tpDate:
+        w = new TDateField(parent);
         break;
-    }
     case TFType::tpArrStr: {
         auto* c = new QComboBox(parent);
         c->setEditable(true);
@@ -133,7 +102,10 @@ void TIshCellEditor::setEditorData(QWidget* editor, const QModelIndex& index) co
         return;
     const TColCapField& col = fModel.Columns()[size_t(index.column())];
     const TTabValue& v = row->Node.Values[size_t(index.column())];
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    if (auto* d = qobject_cast<TDateField*>(editor)) {
+        d->SetDate(CellDate(v));
+        d->selectAll();
+    } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
         if (col.fType == TFType::tpInt)
             e->setText(QString::number(v.AsInt()));
         else if (col.fType == TFType::tpFloat)
@@ -143,8 +115,6 @@ void TIshCellEditor::setEditorData(QWidget* editor, const QModelIndex& index) co
         e->selectAll();
     } else if (auto* b = qobject_cast<QCheckBox*>(editor)) {
         b->setChecked(v.AsBool());
-    } else if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-        d->setDate(CellDate(v));
     } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
         const int i = c->findData(v.AsInt());
         // The entry that carries the value; a value the list lacks opens at the first entry
@@ -157,14 +127,17 @@ void TIshCellEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QM
 {
     QString value;
     QString shown;
-    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+    if (auto* d = qobject_cast<TDateField*>(editor)) {
+        // The date itself, as typed; a text that is no date (or none after day 0) goes to the
+        // grid as it is, which refuses it with its message and keeps the cell.
+        QDate date;
+        if (d->TypedDate(date) && (!date.isValid() || date > NoDate()))
+            return fStore(index, date, date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
+        value = shown = d->text();
+    } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
         value = shown = e->text();
     } else if (auto* b = qobject_cast<QCheckBox*>(editor)) {
         value = shown = b->isChecked() ? QStringLiteral("+") : QString();
-    } else if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-        // The date itself, never its text read back: a short year would lose its century.
-        const QDate date = IsEmptyDate(*d) ? QDate() : d->date();
-        return fStore(index, date, date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString());
     } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
         // A value comes only from a chosen entry: the one the list shows as chosen (two entries
         // may share a caption); a typed text that names no entry is refused.
@@ -188,37 +161,14 @@ void TIshCellEditor::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
 
 bool TIshCellEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (auto* calendar = qobject_cast<QCalendarWidget*>(watched)) {
-        if (event->type() == QEvent::Show) {
-            for (QWidget* p = calendar->parentWidget(); p; p = p->parentWidget())
-                if (auto* d = qobject_cast<QDateEdit*>(p); d && IsEmptyDate(*d)) {
-                    const QDate today = QDate::currentDate();
-                    calendar->setCurrentPage(today.year(), today.month());
-                    break;
-                }
-        }
-        return false;
-    }
     auto* editor = qobject_cast<QWidget*>(watched);
     if (!editor || event->type() != QEvent::KeyPress)
         return QStyledItemDelegate::eventFilter(watched, event);
     auto* k = static_cast<QKeyEvent*>(event);
     const TFType type = TFType(editor->property(kTypeProperty).toInt());
-    if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-        // Delete empties the date; a digit typed into an empty date starts from today's.
-        if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
-            d->setDate(d->minimumDate());
-            return true;
-        }
-        if (IsEmptyDate(*d) && k->text().size() == 1 && k->text()[0].isDigit()) {
-            d->setDate(QDate::currentDate());
-            d->setCurrentSectionIndex(0);
-            d->setSelectedSection(d->sectionAt(0));
-        }
-    }
     if (type == TFType::tpInt || type == TFType::tpFloat) {
         const QString t = k->text();
-        if (t.size() == 1 && t[0].isPrint() && !IshKeyAccepted(t[0], type == TFType::tpFloat))
+        if (t.size() == 1 && t[0].isPrint() && !NumberKeyAccepted(t[0], type == TFType::tpFloat))
             return true;
     }
     switch (k->key()) {
@@ -237,8 +187,8 @@ bool TIshCellEditor::eventFilter(QObject* watched, QEvent* event)
         auto* combo = qobject_cast<QComboBox*>(editor);
         if (combo && combo->view() && combo->view()->isVisible())
             return false;
-        auto* date = qobject_cast<QDateEdit*>(editor);
-        if (date && date->calendarWidget() && date->calendarWidget()->isVisible())
+        auto* date = qobject_cast<TDateField*>(editor);
+        if (date && date->CalendarOpen())
             return false;
         emit commitData(editor);
         emit closeEditor(editor, QAbstractItemDelegate::NoHint);

@@ -3,7 +3,8 @@
 // type (a text field for numbers and texts, a check box for flags, a date picker for dates,
 // a drop-down list for value lists and lookups). Enter ends the edit, Esc cancels it, Up and
 // Down end it and move to the row above or below (they stay with an open list or calendar).
-// An empty date cell opens with an empty picker; Delete empties a date.
+// A date is typed as text (TDateField) or picked from its calendar; an empty date cell opens
+// empty, its text is selected on opening, so that Delete empties a date.
 // When the edit ends the editor hands the value (a text, or a date: an invalid one for no date)
 // and the shown text to the grid, which stores them into the cell and writes the server.
 
@@ -36,7 +37,3 @@ private:
     TIshTreeModel& fModel;
     TStore fStore;
 };
-
-// Whether a character typed into the text field of an integer (or, with real, a real) column
-// is taken: backspace, '-', the digits and for a real the decimal separators.
-bool IshKeyAccepted(QChar c, bool real);

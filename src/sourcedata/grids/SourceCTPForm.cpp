@@ -1,5 +1,6 @@
 #include "sourcedata/grids/SourceCTPForm.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Captions.h"
 
@@ -16,7 +17,6 @@
 #include "shell/RequestForm.h"
 #include "shell/SchemWindowService.h"
 #include "shell/WaitForm.h"
-#include "sourcedata/grids/IshCellEditor.h"
 #include "sourcedata/grids/SourceWindowParts.h"
 #include "sourcedata/model/SourceCalls.h"
 #include "sourcedata/model/TabValue.h"
@@ -73,11 +73,9 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        QString t = static_cast<QLineEdit*>(editor)->text().trimmed();
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double v = t.toDouble(&ok);
-        if (!ok) {
+        const QString t = static_cast<QLineEdit*>(editor)->text().trimmed();
+        double v = 0;
+        if (!ParseTypedNumber(t, v)) {
             ShowMessageBox(QStringLiteral("\"%1\" не является допустимым значением.").arg(t));
             return;
         }
@@ -92,7 +90,7 @@ protected:
             return QStyledItemDelegate::eventFilter(watched, event);
         auto* k = static_cast<QKeyEvent*>(event);
         const QString t = k->text();
-        if (t.size() == 1 && t[0].isPrint() && !IshKeyAccepted(t[0], true))
+        if (t.size() == 1 && t[0].isPrint() && !NumberKeyAccepted(t[0], true))
             return true;
         switch (k->key()) {
         case Qt::Key_Return:

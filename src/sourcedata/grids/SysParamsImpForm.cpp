@@ -175,9 +175,16 @@ void TSysParamsImpForm::ImportSBClick()
     const TTeploSystems& sys = fSystems[kind];
     if (std::none_of(sys.ParsArray.begin(), sys.ParsArray.end(), [](const TParOpt& p) { return p.isCheck; }))
         return ShowMessageBox(QStringLiteral("Не отмечен ни один параметр системы!"), this);
-    const std::optional<TSheetReader> book = fFileName.isEmpty() ? std::nullopt : TSheetReader::Open(fFileName);
+    // Read aside while the dialog keeps painting; a refused workbook says why.
+    QString why;
+    std::optional<TSheetReader> book;
+    if (!fFileName.isEmpty()) {
+        TWaitScope wait;
+        book = TSheetReader::OpenWaiting(fFileName, &why);
+    }
     if (!book)
-        return ShowMessageBox(QStringLiteral("Не верный файл!"), this);
+        return ShowMessageBox(
+            QStringLiteral("Не верный файл!") + (why.isEmpty() ? QString() : QLatin1Char('\n') + why), this);
 
     const TSysImportKey key = AbonRB->isChecked() ? TSysImportKey::AbonNumber : TSysImportKey::Ident;
     int rows = 0;

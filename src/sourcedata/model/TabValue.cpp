@@ -1,5 +1,7 @@
 #include "sourcedata/model/TabValue.h"
 
+#include "platform/core/LocaleDate.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
@@ -59,31 +61,32 @@ bool ParseInt(const QString& text, int& out)
     return ok;
 }
 
-bool ParseDouble(const QString& text, double& out)
-{
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    out = t.toDouble(&ok);
-    return ok && std::isfinite(out);
-}
-
+// A date as typed (ParseTypedDate) in the locale's pattern or in the stored one (dd.MM.yyyy),
+// or with a time of day in the locale's or the stored forms; none on or before day 0, the empty
+// value.
 bool ParseDate(const QString& text, double& out)
 {
     const QString t = text.trimmed();
-    const QLocale loc;
-    const QString date = loc.dateFormat(QLocale::ShortFormat);
-    for (const QString& f : {date + QLatin1Char(' ') + LongTimeFormat(), date, QStringLiteral("dd.MM.yyyy HH:mm:ss"),
-             QStringLiteral("dd.MM.yyyy"), QStringLiteral("yyyy-MM-dd")}) {
-        QDateTime dt = loc.toDateTime(t, f);
-        if (!dt.isValid())
-            dt = QDateTime::fromString(t, f);
-        if (dt.isValid()) {
-            out = DateTimeToDays(dt);
-            return true;
+    QDateTime dt;
+    QDate d;
+    if ((ParseTypedDate(t, d) && d.isValid()) || (ParseTypedDate(t, d, QStringLiteral("dd.MM.yyyy")) && d.isValid())) {
+        dt = QDateTime(d, QTime(0, 0));
+    } else {
+        const QLocale loc;
+        const QString date = loc.dateFormat(QLocale::ShortFormat);
+        for (const QString& f : {date + QLatin1Char(' ') + LongTimeFormat(), QStringLiteral("dd.MM.yyyy HH:mm:ss"),
+                 QStringLiteral("yyyy-MM-dd")}) {
+            dt = loc.toDateTime(t, f);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(t, f);
+            if (dt.isValid())
+                break;
         }
     }
-    return false;
+    if (!dt.isValid() || dt.date() <= kDayZero)
+        return false;
+    out = DateTimeToDays(dt);
+    return true;
 }
 
 } // namespace
@@ -260,7 +263,7 @@ void SetTabValueFromText(TTabValue& v, const QString& text, const TColCapField& 
         break;
     case TFType::tpFloat: {
         double d = 0;
-        if (!ParseDouble(text, d))
+        if (!ParseTypedNumber(text, d))
             throw ETabValueConvert {text};
         // Multiplying by the inverse keeps a typed 3 at 0.001 an exact 3000.
         r.fDouble = col.Koef == 1.0 || col.Koef == 0.0 ? d : d * (1.0 / col.Koef);

@@ -3,10 +3,12 @@
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 
+#include "CraftedWorkbooks.h"
 #include "ExternalReaders.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <string>
 #include <thread>
 
 namespace {
@@ -109,6 +113,29 @@ TEST_P(SheetReaderFormats, ReadsWhatOurWriterWrote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SheetReaderFormats, ::testing::Values("xlsx", "xls"));
+
+// The numbers of an Excel 97 book read with a point even in a program whose C library writes its
+// numbers with a comma (one that did not set them back after Qt's start-up).
+TEST(SheetReader, Excel97NumbersReadWithAPointWhateverTheCLibrarysNumbers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("numbers.xls"));
+    auto w = TSheetWriter::Create(TSheetFormat::Excel97);
+    w->BeginRow(0);
+    w->WriteNumber(0, 12.75);
+    w->WriteNumber(1, -1.5e-7);
+    ASSERT_TRUE(w->Save(path)) << w->Error().toStdString();
+
+    const std::string kept = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
+        GTEST_SKIP() << "the C library has no ru_RU.UTF-8 (scripts/bootstrap generates it)";
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, kept.c_str()); });
+    QString error;
+    const std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->Cell(1, 1), QStringLiteral("12.75"));
+    EXPECT_EQ(s->Cell(1, 2), QStringLiteral("-1.5e-07"));
+}
 
 // A package of our own making with the given parts.
 QByteArray Package(const QList<std::pair<QString, QByteArray>>& parts)
@@ -273,44 +300,6 @@ TEST(SheetReader, CellsOutOfOrderAndRepeated)
     EXPECT_EQ(s->Cell(3, 3), QString());
 }
 
-// A package written piece by piece: a part of any size costs its writer no more memory than
-// one piece. Each part is its head, its body repeated, then its tail.
-struct TStreamedPart
-{
-    QString Name;
-    QByteArray Head;
-    QByteArray Body;
-    qint64 Repeat = 0;
-    QByteArray Tail;
-};
-
-bool WriteStreamedPackage(const QString& path, const QList<TStreamedPart>& parts)
-{
-    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
-        return false;
-    bool ok = true;
-    for (const TStreamedPart& p : parts) {
-        zip_fileinfo info {};
-        if (zipOpenNewFileInZip64(zip, p.Name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                Z_BEST_SPEED, 1) != ZIP_OK)
-            return zipClose(zip, nullptr), false;
-        const auto put = [&](const QByteArray& d) {
-            ok = ok && zipWriteInFileInZip(zip, d.constData(), unsigned(d.size())) == ZIP_OK;
-        };
-        put(p.Head);
-        for (qint64 i = 0; i < p.Repeat && ok; ++i)
-            put(p.Body);
-        put(p.Tail);
-        zipCloseFileInZip(zip);
-    }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
-
-const QByteArray kSheetHead = "<?xml version=\"1.0\"?><worksheet "
-                              "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-const QByteArray kSheetTail = "</sheetData></worksheet>";
-
 // Crafted workbooks stop at the limit they reach, as soon as they reach it, and say which:
 // a text longer than a cell holds, a token or a part far larger than any workbook needs (so
 // that a small file inflating to a huge text costs a megabyte, not its size), while a sheet of
@@ -353,9 +342,9 @@ TEST(SheetReader, CraftedWorkbooksStopAtTheLimitTheyReach)
             {{sheet, kSheetHead + "<!--", QByteArray("<>").repeated(1 << 19), huge >> 20, "-->" + kSheetTail}},
             "лист: элемент или текст книги длиннее 1048576 байт"},
         {"a deflate bomb of short texts",
-            {{sheet, kSheetHead, "<x>" + QByteArray(65536, 'b') + "</x>", TSheetReader::kMaxPartBytes >> 16,
+            {{sheet, kSheetHead, "<x>" + QByteArray(65536, 'b') + "</x>", TSheetReader::Limits().InflatedBytes >> 16,
                 kSheetTail}},
-            "лист: часть книги больше 64 МБ"},
+            "лист: части книги вместе больше 64 МБ"},
     };
     QTemporaryDir dir;
     int n = 0;
@@ -395,29 +384,165 @@ TEST(SheetReader, CraftedWorkbooksStopAtTheLimitTheyReach)
     EXPECT_EQ(s->Cell(1'000'000, 2), QStringLiteral("7"));
 }
 
-// An ".xls" read that never ends (here a file that is a pipe whose writer is gone once its
-// first bytes are read) is ended at the time limit and reported; the limit is set back.
-TEST(SheetReader, AHungExcel97ReadIsEndedAndReported)
+// FreeXL allocates every cell the sheets of an ".xls" declare as soon as it opens the book: what
+// they declare is read first, and a book declaring more than the import can take is refused
+// before the library allocates anything, however few cells it really holds. One cell past the
+// bound is refused, the bound itself reads.
+TEST(SheetReader, AnExcel97BookDeclaringMoreCellsThanTheImportTakesIsRefusedFirst)
+{
+    struct TCase
+    {
+        int Sheets;
+        quint32 Rows;
+        quint16 Cols;
+        bool Reads;
+    };
+    const TCase cases[] = {
+        {1, 100, 8, true},
+        {1, 65536, 32, true},
+        {1, 65536, 33, false},
+        {2, 65536, 16, true},
+        {3, 65536, 16, false},
+        {4, 65536, 256, false},
+        {8, 65536, 256, false},
+    };
+    QTemporaryDir dir;
+    const QString declared =
+        QStringLiteral("листы книги объявлены больше чем на %1 ячеек, которые может прочесть импорт")
+            .arg(TSheetReader::Limits().DeclaredCells);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Sheets << " x " << c.Rows << " x " << c.Cols);
+        const QString path = dir.filePath(QStringLiteral("declared.xls"));
+        ASSERT_TRUE(WriteDeclaredXls(path, c.Sheets, c.Rows, c.Cols));
+        QString error;
+        const std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+        if (c.Reads) {
+            ASSERT_TRUE(s) << error.toStdString();
+            EXPECT_EQ(s->Cell(1, 1), QStringLiteral("1"));
+            EXPECT_EQ(s->Cell(int(c.Rows), c.Cols), QStringLiteral("end"));
+            EXPECT_EQ(s->CellCount(), 2);
+        } else {
+            EXPECT_FALSE(s);
+            EXPECT_EQ(error.toStdString(), declared.toStdString());
+        }
+    }
+}
+
+// What a read holds is bounded by its memory, whatever the count of cells or strings: a small
+// file of many one-character cells, or of shared strings, stops when the cells and strings
+// read so far hold the bound, and a read that succeeds holds less. (The bound is narrowed to
+// 4 MB and the files with it, to a tenth of the crafted size.)
+TEST(SheetReader, WhatAReadHoldsIsBoundedByMemoryNotByACount)
+{
+    const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) { l.HeldBytes = qint64(4) << 20; });
+    QTemporaryDir dir;
+    const QString tooMuch = QStringLiteral("данные книги больше 4 МБ, которые может удержать импорт");
+    const QString cells = dir.filePath(QStringLiteral("cells.xlsx"));
+    ASSERT_TRUE(WriteCraftedXlsx(cells, TCraftedXlsx::ManyShortCells, 0.1));
+    QString error;
+    EXPECT_FALSE(TSheetReader::Open(cells, &error));
+    EXPECT_EQ(error.toStdString(), tooMuch.toStdString());
+
+    const QString strings = dir.filePath(QStringLiteral("strings.xlsx"));
+    ASSERT_TRUE(WriteStreamedPackage(strings,
+        {{QStringLiteral("xl/sharedStrings.xml"), "<sst>", "<si><t>a</t></si>", 500'000, "</sst>"},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), kSheetHead + "<row><c t=\"s\"><v>0</v></c></row>", {}, 0,
+                kSheetTail}}));
+    error.clear();
+    EXPECT_FALSE(TSheetReader::Open(strings, &error));
+    EXPECT_EQ(error.toStdString(), tooMuch.toStdString());
+
+    // A fifth of the cells reads, within the bound.
+    const QString fewer = dir.filePath(QStringLiteral("fewer.xlsx"));
+    ASSERT_TRUE(WriteCraftedXlsx(fewer, TCraftedXlsx::ManyShortCells, 0.02));
+    const std::optional<TSheetReader> s = TSheetReader::Open(fewer, &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->CellCount(), 70'000);
+    EXPECT_EQ(s->Cell(70, 1000), QStringLiteral("1"));
+    EXPECT_LE(s->HeldBytes(), TSheetReader::Limits().HeldBytes);
+}
+
+// Bombs of tiny elements spend one budget of the whole workbook (bytes inflated, elements
+// read), wherever they lie: in the sheet, spread over the workbook part, its relations and the
+// sheet (each within the bound alone), or in the workbook part alone, whose error refuses the
+// book rather than leaving the usual sheet to be read. (The bound is narrowed to a quarter
+// and the files with it, the spread one to a sixth: 1 MB of tiny elements in each part.)
+TEST(SheetReader, TinyElementBombsSpendOneBudgetOfTheWholeWorkbook)
+{
+    const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) { l.Tokens = 1'000'000; });
+    const QString tokens = QStringLiteral("в книге больше 1000000 элементов");
+    struct TCase
+    {
+        TCraftedXlsx Kind;
+        double Scale;
+        QString Error;
+    };
+    const TCase cases[] = {
+        {TCraftedXlsx::TinyElements, 0.1, QStringLiteral("лист: ") + tokens},
+        {TCraftedXlsx::SpreadTinyElements, 1 / 6.0, QStringLiteral("связи книги: ") + tokens},
+        {TCraftedXlsx::WorkbookPartBomb, 0.1, QStringLiteral("список листов: ") + tokens},
+    };
+    QTemporaryDir dir;
+    for (const TCase& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
+        ASSERT_TRUE(WriteCraftedXlsx(path, c.Kind, c.Scale));
+        QString error;
+        EXPECT_FALSE(TSheetReader::Open(path, &error)) << int(c.Kind);
+        EXPECT_EQ(error.toStdString(), c.Error.toStdString()) << int(c.Kind);
+    }
+    // A broken workbook part refuses the book too.
+    const QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
+    ASSERT_TRUE(WriteStreamedPackage(broken,
+        {{QStringLiteral("xl/workbook.xml"), "<workbook><sheets><oops></sheets>", {}, 0, {}},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), kSheetHead + "<row><c><v>1</v></c></row>" + kSheetTail, {}, 0,
+                {}}}));
+    QString error;
+    EXPECT_FALSE(TSheetReader::Open(broken, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("список листов повреждён"))) << error.toStdString();
+}
+
+// A path that is no regular file is refused before anything is read from it: a pipe (here one
+// this test keeps open for writing, holding a workbook's first bytes, so that a read would wait
+// for the rest), a folder, a device.
+TEST(SheetReader, APathThatIsNoRegularFileIsRefusedAtOnce)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("hung.xls"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    // The writer gives the header the format is told by and is gone: the reader's own opening
-    // of the pipe then waits for a writer that never comes.
-    std::thread writer([&] {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
-        if (fd < 0)
-            return;
-        const char head[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
-        [[maybe_unused]] const ssize_t n = ::write(fd, head, sizeof head);
-        ::close(fd);
-    });
-    const int before = TSheetReader::SetXlsTimeLimit(300);
-    QString error;
-    EXPECT_FALSE(TSheetReader::Open(path, &error));
-    writer.join();
-    EXPECT_EQ(error, QStringLiteral("чтение книги не закончилось за 0.3 с"));
-    EXPECT_EQ(TSheetReader::SetXlsTimeLimit(before), 300);
+    const QString fifo = dir.filePath(QStringLiteral("pipe.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int end = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(end, 0);
+    const char head[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
+    ASSERT_EQ(::write(end, head, sizeof head), ssize_t(sizeof head));
+    const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) { l.TimeMs = 300; });
+    for (const QString& path : {fifo, dir.path(), QStringLiteral("/dev/zero")}) {
+        QString error;
+        EXPECT_FALSE(TSheetReader::Open(path, &error)) << path.toStdString();
+        EXPECT_EQ(error.toStdString(), "это не файл книги, а папка, канал или устройство") << path.toStdString();
+    }
+    ::close(end);
+}
+
+// The time limit holds over the whole read of either format, its first bytes included: with
+// no time at all, a well-made book of each is refused, and with the usual limit it reads.
+TEST(SheetReader, TheTimeLimitHoldsOverTheWholeReadOfEitherFormat)
+{
+    QTemporaryDir dir;
+    for (const char* kind : {"xlsx", "xls"}) {
+        const QString path = dir.filePath(QStringLiteral("book.") + QLatin1String(kind));
+        auto w = TSheetWriter::Create(QLatin1String(kind) == u"xlsx" ? TSheetFormat::Excel2007 : TSheetFormat::Excel97);
+        w->BeginRow(0);
+        w->WriteNumber(0, 7);
+        ASSERT_TRUE(w->Save(path));
+        QString error;
+        {
+            const TScopedSheetLimits none([](TSheetReader::TLimits& l) { l.TimeMs = 0; });
+            EXPECT_FALSE(TSheetReader::Open(path, &error)) << kind;
+            EXPECT_EQ(error.toStdString(), "чтение книги не закончилось за 0 с") << kind;
+        }
+        const std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+        ASSERT_TRUE(s) << kind << ": " << error.toStdString();
+        EXPECT_EQ(s->Cell(1, 1), QStringLiteral("7"));
+    }
 }
 
 TEST(SheetReader, AMissingFileSaysSo)

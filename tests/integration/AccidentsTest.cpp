@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
@@ -474,7 +473,15 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
 
     // A period that ended the day before the accident began leaves it out.
     ASSERT_TRUE(Click(FindButton(summary, "По")));
-    Find<QDateEdit>(summary, "LDateTP")->setDate(began.addDays(-1));
+    // A day that is none is refused by name and the list stays.
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(TypeInto(Find<QWidget>(summary, "LDateTP"), QStringLiteral("31.02.2015")));
+    ASSERT_TRUE(Click(FindButton(summary, "Обновить")));
+    ASSERT_EQ(fClient.Boxes.Texts.size(), 1);
+    EXPECT_TRUE(fClient.Boxes.Texts[0].startsWith(QStringLiteral("«Период по»:"))) << S(fClient.Boxes.Texts[0]);
+    EXPECT_EQ(tree->topLevelItemCount(), 1);
+    // Typed with its separators, the day before the accident began leaves it out.
+    ASSERT_TRUE(TypeInto(Find<QWidget>(summary, "LDateTP"), TypedDateText(began.addDays(-1))));
     ASSERT_TRUE(Click(FindButton(summary, "Обновить")));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     ASSERT_TRUE(Click(FindButton(summary, "По")));

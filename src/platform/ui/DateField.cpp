@@ -105,7 +105,7 @@ void TDateField::keyPressEvent(QKeyEvent* e)
     QLineEdit::keyPressEvent(e);
 }
 
-bool AllDatesTyped(std::initializer_list<TDateField*> fields, QWidget* parent)
+bool AllDatesTyped(const QList<TDateField*>& fields, QWidget* parent)
 {
     for (TDateField* field : fields) {
         QDateTime at;

@@ -10,8 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLineEdit>
-
-#include <initializer_list>
+#include <QList>
 
 class QCalendarWidget;
 
@@ -51,4 +50,4 @@ private:
 // Whether every field holds a date (and time) as typed, an empty one refused too; otherwise the
 // first that does not is named by its accessible name in a message over parent, and gets the
 // focus with its text selected.
-bool AllDatesTyped(std::initializer_list<TDateField*> fields, QWidget* parent);
+bool AllDatesTyped(const QList<TDateField*>& fields, QWidget* parent);

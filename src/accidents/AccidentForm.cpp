@@ -1,6 +1,7 @@
 #include "accidents/AccidentForm.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/HeaderFit.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
@@ -8,7 +9,6 @@
 #include "shell/WaitForm.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,13 +90,22 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
-QDateTimeEdit* Picker(QWidget* parent, const char* name, const QDateTime& at)
+TDateField* Picker(QWidget* parent, const char* name, const QString& caption, const QDateTime& at)
 {
-    auto* p = new QDateTimeEdit(at, parent);
+    auto* p = new TDateField(parent, true);
     p->setObjectName(QString::fromLatin1(name));
-    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
-    p->setCalendarPopup(true);
+    p->setAccessibleName(caption);
+    p->SetDateTime(at);
     return p;
+}
+
+// The moment typed into a field that DatesTyped has passed.
+QDateTime Typed(const TDateField* field)
+{
+    QDateTime at;
+    if (!field->TypedDateTime(at) || !at.isValid())
+        throw EAccidentText(field->RefusalText(field->accessibleName()));
+    return at;
 }
 
 QPlainTextEdit* Memo(QWidget* parent, const char* name)
@@ -161,8 +170,8 @@ TAccidentForm::TAccidentForm(QWidget* parent, bool withCandidates) : QDialog(par
     bottom->addWidget(CancelBtn);
     v->addLayout(bottom);
 
-    connect(DateBeginPic, &QDateTimeEdit::dateTimeChanged, this, [this] { CalcPoteri(); });
-    connect(DateEndPic, &QDateTimeEdit::dateTimeChanged, this, [this] { CalcPoteri(); });
+    connect(DateBeginPic, &QLineEdit::textChanged, this, [this] { CalcPoteri(); });
+    connect(DateEndPic, &QLineEdit::textChanged, this, [this] { CalcPoteri(); });
     connect(ShowPotr, &QPushButton::clicked, this, [this] { ShowConsumer(); });
     connect(PotrsVST->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortPotrs(column); });
     resize(760, 560);
@@ -205,8 +214,8 @@ void TAccidentForm::BuildInfoPage(QWidget* page, bool withCandidates)
 
     auto* form = new QFormLayout;
     const QDateTime now = QDateTime::currentDateTime();
-    DateEndPic = Picker(page, "DateEndPic", now);
-    DateBeginPic = Picker(page, "DateBeginPic", now.addSecs(-2 * 3600));
+    DateEndPic = Picker(page, "DateEndPic", QStringLiteral("Дата ликвидации"), now);
+    DateBeginPic = Picker(page, "DateBeginPic", QStringLiteral("Дата оформления авар. ордера"), now.addSecs(-2 * 3600));
     TimeWorkEdit = Field(page, "TimeWorkEdit", QStringLiteral("0"), true, keys);
     LengthEdit = Field(page, "LengthEdit", QStringLiteral("0"), false, keys);
     TempEdit = Field(page, "TempEdit", QStringLiteral("0"), false, keys);
@@ -214,8 +223,8 @@ void TAccidentForm::BuildInfoPage(QWidget* page, bool withCandidates)
     VidCB = List(page, "VidCB", {QStringLiteral("отопление"), QStringLiteral("ГВС")}, -1);
     SposobCB = List(page, "SposobCB", {QStringLiteral("хоз. способ"), QStringLiteral("подряд")}, 0);
     IstokCapEdit = Field(page, "IstokCapEdit", QString(), true, nullptr);
-    form->addRow(QStringLiteral("Дата оформления авар. ордера"), DateBeginPic);
-    form->addRow(QStringLiteral("Дата ликвидации"), DateEndPic);
+    form->addRow(DateBeginPic->accessibleName(), DateBeginPic);
+    form->addRow(DateEndPic->accessibleName(), DateEndPic);
     form->addRow(QStringLiteral("Продолжительность работы на повреждении, ч"), TimeWorkEdit);
     form->addRow(QStringLiteral("Длина замененного участка, м"), LengthEdit);
     form->addRow(QStringLiteral("Температура наружного воздуха, °С"), TempEdit);
@@ -362,7 +371,12 @@ void TAccidentForm::RemoveUsed(int row)
 
 void TAccidentForm::CalcPoteri()
 {
-    const qint64 minutes = DamMinutes(DateBeginPic->dateTime(), DateEndPic->dateTime());
+    // Until both moments read as typed the estimate stays as it was; saving refuses them.
+    QDateTime begin;
+    QDateTime end;
+    if (!DateBeginPic->TypedDateTime(begin) || !DateEndPic->TypedDateTime(end) || !begin.isValid() || !end.isValid())
+        return;
+    const qint64 minutes = DamMinutes(begin, end);
     DamHours = static_cast<double>(minutes) / 60.0;
     TimeWorkEdit->setText(FloatText(DamHours));
     PoteriREdit->setText(EstimateText(SumNagrR * DamHours));
@@ -372,6 +386,11 @@ void TAccidentForm::CalcPoteri()
     PoteriTLabel->setText(QStringLiteral("Оценка потерь (тек.), ") + unit);
 }
 
+bool TAccidentForm::DatesTyped()
+{
+    return AllDatesTyped({DateBeginPic, DateEndPic}, this);
+}
+
 void TAccidentForm::WriteCommonFields(TClientDataSet& ds) const
 {
     const auto set = [&ds](const char* field, const QVariant& v) {
@@ -379,8 +398,8 @@ void TAccidentForm::WriteCommonFields(TClientDataSet& ds) const
     };
     const double factor = UnitFactor();
     set("FromPassport", false);
-    set("Data", DateBeginPic->dateTime());
-    set("DateEnd", DateEndPic->dateTime());
+    set("Data", Typed(DateBeginPic));
+    set("DateEnd", Typed(DateEndPic));
     set("Harakter", HarakterCB->currentIndex());
     set("Vid", VidCB->currentIndex());
     set("Sposob", SposobCB->currentIndex());

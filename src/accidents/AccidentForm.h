@@ -10,7 +10,7 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateTimeEdit;
+class TDateField;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -31,8 +31,8 @@ public:
     // "Сбор информации"
     QListWidget* UseZadsLBox;
     QPushButton* ShowBtn;
-    QDateTimeEdit* DateBeginPic;
-    QDateTimeEdit* DateEndPic;
+    TDateField* DateBeginPic;
+    TDateField* DateEndPic;
     QLineEdit* TimeWorkEdit;
     QLineEdit* LengthEdit;
     QLineEdit* TempEdit;
@@ -83,6 +83,8 @@ protected:
     // The fields both windows write into the current row of cdsPotrSystem ("FromPassport",
     // the dates, the kinds, the estimates in the server's unit, the length, the hours, the
     // texts). Throws std::invalid_argument on a numeric field that holds no number.
+    // Both moments as typed; otherwise tells the user which one is no date and time, and false.
+    bool DatesTyped();
     void WriteCommonFields(TClientDataSet& ds) const;
     void AddUsed(const Accidents::TZadInfo& z, const QString& entry);
     void RemoveUsed(int row);

@@ -189,6 +189,8 @@ void TCommunTaskForm::CollectData()
 
 void TCommunTaskForm::Save()
 {
+    if (!DatesTyped())
+        return;
     TDm* dm = RequireDataModule();
     TClientDataSet& ds = *dm->cdsPotrSystem;
     int model = ActiveObjectId;

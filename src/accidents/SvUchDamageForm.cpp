@@ -1,5 +1,6 @@
 #include "accidents/SvUchDamageForm.h"
 
+#include "platform/ui/DateField.h"
 #include "platform/ui/HeaderFit.h"
 
 #include "accidents/AccidentCalls.h"
@@ -15,7 +16,6 @@
 #include "shell/WaitForm.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -126,17 +126,18 @@ TSvUchDamageForm::TSvUchDamageForm(QWidget* parent) : QWidget(parent)
     auto* p = new QHBoxLayout(period);
     FromCB = new QCheckBox(QStringLiteral("С"), period);
     FromCB->setToolTip(QStringLiteral("Включить/отключить фильтрацию по начальной дате"));
-    FDateTP = new QDateEdit(QDate::currentDate(), period);
+    FDateTP = new TDateField(period);
     FDateTP->setObjectName(QStringLiteral("FDateTP"));
     FDateTP->setToolTip(QStringLiteral("Начальная дата периода фильтрации"));
     ToCB = new QCheckBox(QStringLiteral("По"), period);
     ToCB->setToolTip(QStringLiteral("Включить/отключить фильтрацию по конечной дате"));
-    LDateTP = new QDateEdit(QDate::currentDate(), period);
+    LDateTP = new TDateField(period);
     LDateTP->setObjectName(QStringLiteral("LDateTP"));
     LDateTP->setToolTip(QStringLiteral("Конечная дата периода фильтрации"));
-    for (QDateEdit* d : {FDateTP, LDateTP}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    FDateTP->setAccessibleName(QStringLiteral("Период с"));
+    LDateTP->setAccessibleName(QStringLiteral("Период по"));
+    for (TDateField* d : {FDateTP, LDateTP}) {
+        d->SetDate(QDate::currentDate());
         d->setEnabled(false);
     }
     p->addWidget(FromCB);
@@ -165,18 +166,8 @@ TSvUchDamageForm::TSvUchDamageForm(QWidget* parent) : QWidget(parent)
     UchDamVST->setItemDelegate(new TSummaryDelegate(UchDamVST));
     v->addWidget(UchDamVST, 1);
 
-    const auto bound = [this](int i, QCheckBox* box, QDateEdit* picker) {
-        connect(box, &QCheckBox::toggled, this, [this, i, picker](bool on) {
-            picker->setEnabled(on);
-            PeriodDate[i] = on ? picker->date() : QDate();
-        });
-        connect(picker, &QDateEdit::dateChanged, this, [this, i, box](const QDate& d) {
-            if (box->isChecked())
-                PeriodDate[i] = d;
-        });
-    };
-    bound(0, FromCB, FDateTP);
-    bound(1, ToCB, LDateTP);
+    connect(FromCB, &QCheckBox::toggled, FDateTP, &QWidget::setEnabled);
+    connect(ToCB, &QCheckBox::toggled, LDateTP, &QWidget::setEnabled);
     connect(RefreshBtn, &QPushButton::clicked, this, &TSvUchDamageForm::Fill);
     connect(SelectedBtn, &QPushButton::clicked, this, &TSvUchDamageForm::Fill);
     connect(ExportBtn, &QPushButton::clicked, this, &TSvUchDamageForm::ExportBtnClick);
@@ -194,6 +185,20 @@ void TSvUchDamageForm::showEvent(QShowEvent* event)
 
 void TSvUchDamageForm::Fill()
 {
+    // The period's dates as typed, read when the list is asked for; a text that is no date is
+    // refused by name and the list stays as it was.
+    QList<TDateField*> used;
+    for (const auto& [box, field] : {std::pair(FromCB, FDateTP), std::pair(ToCB, LDateTP)})
+        if (box->isChecked())
+            used.append(field);
+    if (!AllDatesTyped(used, this))
+        return;
+    FDateTP->TypedDate(PeriodDate[0]);
+    LDateTP->TypedDate(PeriodDate[1]);
+    if (!FromCB->isChecked())
+        PeriodDate[0] = QDate();
+    if (!ToCB->isChecked())
+        PeriodDate[1] = QDate();
     const int unit = ParamSet.Tables.EdIzm < EdIzmCaps.size() ? ParamSet.Tables.EdIzm : 0;
     const double factor = EdIzmKoefs[unit];
     auto* header = UchDamVST->headerItem();

@@ -8,9 +8,9 @@
 #include <QWidget>
 
 class QCheckBox;
-class QDateEdit;
 class QPushButton;
 class QTreeWidget;
+class TDateField;
 
 class TSvUchDamageForm : public QWidget
 {
@@ -30,8 +30,8 @@ public:
     QPushButton* PrintBtn;
     QCheckBox* FromCB;
     QCheckBox* ToCB;
-    QDateEdit* FDateTP;
-    QDateEdit* LDateTP;
+    TDateField* FDateTP;
+    TDateField* LDateTP;
     QCheckBox* FedCB;
     QTreeWidget* UchDamVST;
 

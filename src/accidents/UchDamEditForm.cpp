@@ -2,12 +2,12 @@
 
 #include "platform/bind/FieldBinder.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ScreenFit.h"
 #include "shell/ClientDataModul.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,12 +28,12 @@ QComboBox* Kinds(QWidget* parent, const char* name, const QStringList& items)
     return cb;
 }
 
-QDateTimeEdit* Picker(QWidget* parent, const char* name)
+TDateField* Picker(QWidget* parent, const char* name, const QString& caption)
 {
-    auto* p = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+    auto* p = new TDateField(parent, true);
     p->setObjectName(QString::fromLatin1(name));
-    p->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
-    p->setCalendarPopup(true);
+    p->setAccessibleName(caption);
+    p->SetDateTime(QDateTime::currentDateTime());
     return p;
 }
 
@@ -68,10 +68,10 @@ TUchDamEditForm::TUchDamEditForm(QWidget* parent) : QDialog(parent), fBinder(std
     memo("Prichina", "Причина и характер аварии, способ устранения");
     memo("Opisanie", "Подробное описание ремонтируемых трубопроводов");
     memo("Prim", "Примечание");
-    DateBeginPic = Picker(this, "DateBeginPic");
-    DateEndPic = Picker(this, "DateEndPic");
-    form->addRow(QStringLiteral("Дата оформления авар. ордера"), DateBeginPic);
-    form->addRow(QStringLiteral("Дата ликвидации"), DateEndPic);
+    DateBeginPic = Picker(this, "DateBeginPic", QStringLiteral("Дата оформления авар. ордера"));
+    DateEndPic = Picker(this, "DateEndPic", QStringLiteral("Дата ликвидации"));
+    form->addRow(DateBeginPic->accessibleName(), DateBeginPic);
+    form->addRow(DateEndPic->accessibleName(), DateEndPic);
     number(form, this, "Dlina", "Длина замененного участка, м");
     number(form, this, "HoursR", "Продолжительность работы на повреждении, ч");
     number(form, this, "PoteriR", "Оценка потерь (Р), ГКал");
@@ -121,12 +121,12 @@ void TUchDamEditForm::ShowRecord()
         const QDateTime now = QDateTime::currentDateTime();
         field("Data")->SetAsDateTime(now);
         field("DateEnd")->SetAsDateTime(now);
-        DateBeginPic->setDateTime(now);
-        DateEndPic->setDateTime(now);
+        DateBeginPic->SetDateTime(now);
+        DateEndPic->SetDateTime(now);
         return;
     }
-    DateBeginPic->setDateTime(field("Data")->AsDateTime().toLocalTime());
-    DateEndPic->setDateTime(field("DateEnd")->AsDateTime().toLocalTime());
+    DateBeginPic->SetDateTime(field("Data")->AsDateTime().toLocalTime());
+    DateEndPic->SetDateTime(field("DateEnd")->AsDateTime().toLocalTime());
     HarakterCB->setCurrentIndex(field("Harakter")->AsInteger());
     VidCB->setCurrentIndex(field("Vid")->AsInteger());
     SposobCB->setCurrentIndex(field("Sposob")->AsInteger());
@@ -134,11 +134,17 @@ void TUchDamEditForm::ShowRecord()
 
 void TUchDamEditForm::OkBtnClick()
 {
+    if (!AllDatesTyped({DateBeginPic, DateEndPic}, this))
+        return;
     TClientDataSet* ds = RequireDataModule()->cdsPotrSystem;
     const auto field = [ds](const char* name) { return ds->FieldByName(QString::fromLatin1(name)); };
     try {
-        field("Data")->SetAsDateTime(DateBeginPic->dateTime());
-        field("DateEnd")->SetAsDateTime(DateEndPic->dateTime());
+        QDateTime begin;
+        QDateTime end;
+        DateBeginPic->TypedDateTime(begin);
+        DateEndPic->TypedDateTime(end);
+        field("Data")->SetAsDateTime(begin);
+        field("DateEnd")->SetAsDateTime(end);
         field("Harakter")->SetAsInteger(HarakterCB->currentIndex());
         field("Vid")->SetAsInteger(VidCB->currentIndex());
         field("Sposob")->SetAsInteger(SposobCB->currentIndex());

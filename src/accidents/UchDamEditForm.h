@@ -9,8 +9,8 @@
 #include <memory>
 
 class QComboBox;
-class QDateTimeEdit;
 class QPushButton;
+class TDateField;
 class TFieldBinder;
 
 class TUchDamEditForm : public QDialog
@@ -28,8 +28,8 @@ public:
     void OkBtnClick();
     void CancelBtnClick();
 
-    QDateTimeEdit* DateBeginPic;
-    QDateTimeEdit* DateEndPic;
+    TDateField* DateBeginPic;
+    TDateField* DateEndPic;
     QComboBox* HarakterCB;
     QComboBox* VidCB;
     QComboBox* SposobCB;

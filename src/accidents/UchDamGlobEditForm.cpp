@@ -2,12 +2,12 @@
 
 #include "accidents/AccidentCalls.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/WaitForm.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -31,8 +31,8 @@ void TUchDamGlobEditForm::ShowRecord()
     SumNagrR = 0;
     SumNagrT = 0;
     TempEdit->setText(FloatText(field("Temp")->AsFloat()));
-    DateBeginPic->setDateTime(field("Data")->AsDateTime().toLocalTime());
-    DateEndPic->setDateTime(field("DateEnd")->AsDateTime().toLocalTime());
+    DateBeginPic->SetDateTime(field("Data")->AsDateTime().toLocalTime());
+    DateEndPic->SetDateTime(field("DateEnd")->AsDateTime().toLocalTime());
     DamHours = field("HoursR")->AsFloat();
     try {
         FillUsedZads(field("Zads")->AsString());
@@ -55,6 +55,8 @@ void TUchDamGlobEditForm::ShowRecord()
 
 void TUchDamGlobEditForm::Save()
 {
+    if (!DatesTyped())
+        return;
     TClientDataSet& ds = *RequireDataModule()->cdsPotrSystem;
     try {
         TWaitScope wait;

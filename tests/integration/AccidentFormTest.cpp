@@ -6,12 +6,13 @@
 #include "UserActions.h"
 
 #include "accidents/CommunTaskForm.h"
+#include "platform/core/LocaleDate.h"
+#include "platform/ui/DateField.h"
 #include "shell/ClientDataModul.h"
 #include "shell/ParamSet.h"
 #include "shell/SchemWindowService.h"
 
 #include <QAbstractButton>
-#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,8 +116,10 @@ TEST_F(AccidentFormTest, TheEstimateFollowsThePickers)
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "TimeWorkEdit")->text(), QStringLiteral("2"));
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriREdit")->text(), Dec("0.800"));
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriTEdit")->text(), Dec("0.600"));
-    auto* end = Find<QDateTimeEdit>(fForm.get(), "DateEndPic");
-    end->setDateTime(end->dateTime().addSecs(-30 * 60));
+    auto* end = Find<TDateField>(fForm.get(), "DateEndPic");
+    QDateTime was;
+    ASSERT_TRUE(end->TypedDateTime(was));
+    ASSERT_TRUE(TypeInto(end, TypedDateTimeText(was.addSecs(-30 * 60))));
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "TimeWorkEdit")->text(), Dec("1.5"));
     EXPECT_EQ(Find<QLineEdit>(fForm.get(), "PoteriREdit")->text(), Dec("0.600"));
     EXPECT_EQ(S(fForm->PoteriRLabel->text()), "Оценка потерь (расч.), ГКал/ч");

@@ -13,7 +13,9 @@
 #include "accidents/UchDamForm.h"
 #include "accidents/UchDamGlobEditForm.h"
 #include "passports/engine/PassportForm.h"
+#include "platform/core/LocaleDate.h"
 #include "platform/core/LocaleNumber.h"
+#include "platform/ui/DateField.h"
 #include "schemdefs/AccidentServices.h"
 #include "platform/grid/XSGridPro.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
@@ -24,7 +26,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 using namespace ui_test;
 
@@ -349,6 +351,76 @@ TEST_F(AccidentsTest, ReadAccessKeepsTheRecordsAsTheyAre)
     EXPECT_EQ(enabled, (QList<bool> {false, false, false, true}));
 }
 
+TEST_F(AccidentsTest, TheDatesAreStoredAsTypedOrRefusedAndTheWheelChangesNone)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    const int pipe = BranchPipe("ТК-1-1");
+    QPointer<TCommunTaskForm> form = Accident(pipe);
+    ASSERT_TRUE(form);
+    auto* begin = Find<QWidget>(form, "DateBeginPic");
+    auto* end = Find<QWidget>(form, "DateEndPic");
+    // As the user of the locale types them, with the separators; elsewhere in the locale's own form.
+    const QString locale = QLocale().name();
+    const auto typed = [&](int hour, int minute, const char* ru, const char* en) {
+        if (locale == QLatin1String("ru_RU"))
+            return QString::fromUtf8(ru);
+        if (locale == QLatin1String("en_US"))
+            return QString::fromUtf8(en);
+        return TypedDateTimeText(QDateTime(QDate(2015, 3, 14), QTime(hour, minute)));
+    };
+    const QString from = typed(10, 30, "14.03.2015 10:30", "3/14/2015 10:30 AM");
+    const QString till = typed(12, 0, "14.03.2015 12:00", "3/14/2015 12:00 PM");
+
+    // Typed in full, the moments stay as typed and the hours between them follow.
+    ASSERT_TRUE(TypeInto(begin, from));
+    ASSERT_TRUE(TypeInto(end, till));
+    EXPECT_EQ(begin->property("text").toString(), from);
+    EXPECT_EQ(Find<QLineEdit>(form, "TimeWorkEdit")->text(), QString(QStringLiteral("1") + LocaleDecimalPoint() + '5'));
+    // A wheel step over a field changes nothing.
+    for (QWidget* w : {begin, end}) {
+        const QString before = w->property("text").toString();
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent wheel(
+            at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &wheel);
+        EXPECT_EQ(w->property("text").toString(), before);
+    }
+    // A text that is no date and time is refused by name, the field keeps it, nothing is written.
+    for (const QString& wrong : {QStringLiteral("31.02.2015 10:30"), QStringLiteral("3/31/2015 13:30 PM"),
+             QStringLiteral("14.03.2015"), QStringLiteral("10:30"), QString()}) {
+        SCOPED_TRACE(S(wrong));
+        ASSERT_TRUE(TypeInto(end, till));
+        ASSERT_TRUE(TypeInto(begin, wrong.isEmpty() ? QStringLiteral(" ") : wrong));
+        fClient.Boxes.Texts.clear();
+        ASSERT_TRUE(Click(FindButton(form, "Готово")));
+        ASSERT_EQ(fClient.Boxes.Texts.size(), 1);
+        EXPECT_TRUE(fClient.Boxes.Texts[0].startsWith(QStringLiteral("«Дата оформления авар. ордера»:")))
+            << S(fClient.Boxes.Texts[0]);
+        EXPECT_TRUE(fClient.Boxes.Texts[0].contains(TypedDateTimeText(QDateTime(QDate(2015, 3, 14), QTime(10, 30)))))
+            << S(fClient.Boxes.Texts[0]);
+        EXPECT_FALSE(Closed(form));
+        EXPECT_EQ(begin->property("text").toString().trimmed(), wrong);
+        EXPECT_TRUE(fServer.SqlRows(QStringLiteral("SELECT Id FROM uch_dam")).isEmpty());
+    }
+
+    ASSERT_TRUE(TypeInto(begin, from));
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(form, "Готово")));
+    ASSERT_TRUE(Closed(form)) << S(fClient.Boxes.Texts.join('|'));
+    const QStringList saved = fServer.SqlRows(QStringLiteral("SELECT Data, DateEnd, HoursR FROM uch_dam"));
+    ASSERT_EQ(saved.size(), 1);
+    const QStringList row = saved[0].split('|');
+    ASSERT_EQ(row.size(), 3) << S(saved[0]);
+    // The server keeps a moment as milliseconds since the epoch.
+    const auto stored = [](int hour, int minute) {
+        return QString::number(QDateTime(QDate(2015, 3, 14), QTime(hour, minute)).toMSecsSinceEpoch());
+    };
+    EXPECT_EQ(S(row[0]), S(stored(10, 30)));
+    EXPECT_EQ(S(row[1]), S(stored(12, 0)));
+    EXPECT_EQ(S(row[2]), "1.5");
+}
+
 TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsheet)
 {
     TMainCForm* f = Open();
@@ -360,7 +432,9 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
     Page(form, QStringLiteral("Дополнительная информация"));
     ASSERT_TRUE(TypeInto(Find<QWidget>(form, "ReasonMemo"), QStringLiteral("Коррозия")));
     // The accident starts two hours before the window opened: just after midnight, yesterday.
-    const QDate began = Find<QDateTimeEdit>(form, "DateBeginPic")->date();
+    QDateTime beganAt;
+    ASSERT_TRUE(Find<TDateField>(form, "DateBeginPic")->TypedDateTime(beganAt));
+    const QDate began = beganAt.date();
     ASSERT_TRUE(Click(FindButton(form, "Готово")));
     ASSERT_TRUE(Closed(form));
 
@@ -399,7 +473,15 @@ TEST_F(AccidentsTest, TheSummaryListsTheSourcesAccidentsAndWritesThemToASpreadsh
 
     // A period that ended the day before the accident began leaves it out.
     ASSERT_TRUE(Click(FindButton(summary, "По")));
-    Find<QDateEdit>(summary, "LDateTP")->setDate(began.addDays(-1));
+    // A day that is none is refused by name and the list stays.
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(TypeInto(Find<QWidget>(summary, "LDateTP"), QStringLiteral("31.02.2015")));
+    ASSERT_TRUE(Click(FindButton(summary, "Обновить")));
+    ASSERT_EQ(fClient.Boxes.Texts.size(), 1);
+    EXPECT_TRUE(fClient.Boxes.Texts[0].startsWith(QStringLiteral("«Период по»:"))) << S(fClient.Boxes.Texts[0]);
+    EXPECT_EQ(tree->topLevelItemCount(), 1);
+    // Typed with its separators, the day before the accident began leaves it out.
+    ASSERT_TRUE(TypeInto(Find<QWidget>(summary, "LDateTP"), TypedDateText(began.addDays(-1))));
     ASSERT_TRUE(Click(FindButton(summary, "Обновить")));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     ASSERT_TRUE(Click(FindButton(summary, "По")));

@@ -164,3 +164,72 @@ bool ParseTypedDate(const QString& text, QDate& out, const QString& format, cons
     out = d;
     return true;
 }
+
+QString TypedTimeFormat(const QLocale& locale)
+{
+    QString f = locale.timeFormat(QLocale::ShortFormat);
+    for (const QChar blank : {QChar(0x202F), QChar(0x00A0)})
+        f.replace(blank, QLatin1Char(' '));
+    return f;
+}
+
+QString TypedDateTimeText(const QDateTime& at, const QLocale& locale)
+{
+    if (!at.isValid())
+        return {};
+    return TypedDateText(at.date(), locale) + QLatin1Char(' ') + locale.toString(at.time(), TypedTimeFormat(locale));
+}
+
+bool ParseTypedTime(const QString& text, QTime& out, const QLocale& locale)
+{
+    out = QTime();
+    QString t = text.trimmed();
+    for (const QChar blank : {QChar(0x202F), QChar(0x00A0)})
+        t.replace(blank, QLatin1Char(' '));
+    if (t.isEmpty())
+        return true;
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*(\\S.*)?$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = pattern.match(t);
+    if (!m.hasMatch())
+        return false;
+    int hours = m.captured(1).toInt();
+    const int minutes = m.captured(2).toInt();
+    const int seconds = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    const QString mark = m.captured(4).toLower();
+    if (!mark.isEmpty()) {
+        const bool am = mark == locale.amText().toLower() || mark == QLatin1String("am");
+        const bool pm = mark == locale.pmText().toLower() || mark == QLatin1String("pm");
+        // Twelve-hour clock: 12 AM is midnight, 12 PM noon, no hour 0 or 13.
+        if ((!am && !pm) || hours < 1 || hours > 12)
+            return false;
+        hours = hours % 12 + (pm ? 12 : 0);
+    }
+    const QTime time(hours, minutes, seconds);
+    if (!time.isValid())
+        return false;
+    out = time;
+    return true;
+}
+
+bool ParseTypedDateTime(const QString& text, QDateTime& out, const QLocale& locale)
+{
+    out = QDateTime();
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    // The time begins at the last blank followed by hours and a colon; what is before it is the date.
+    static const QRegularExpression timeStart(QStringLiteral("\\s+(?=\\d{1,2}:)"));
+    qsizetype at = -1;
+    for (auto it = timeStart.globalMatch(t); it.hasNext();)
+        at = it.next().capturedStart();
+    if (at < 0)
+        return false;
+    QDate date;
+    QTime time;
+    if (!ParseTypedDate(t.left(at), date, TypedDateFormat(locale), locale) || !date.isValid() ||
+        !ParseTypedTime(t.mid(at), time, locale) || !time.isValid())
+        return false;
+    out = QDateTime(date, time);
+    return true;
+}

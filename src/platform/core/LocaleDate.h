@@ -5,6 +5,8 @@
 // taken as typed everywhere or refused, never changed on the way.
 
 #include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <QLocale>
 #include <QString>
 
@@ -24,3 +26,16 @@ int NearestCenturyYear(int twoDigits, int thisYear);
 // a text that is no date of that pattern or no date of the calendar (31.02.2015).
 bool ParseTypedDate(
     const QString& text, QDate& out, const QString& format = TypedDateFormat(), const QLocale& locale = QLocale());
+
+// The locale's short time pattern ("HH:mm", "h:mm AP") with plain blanks: a user types a space,
+// never the narrow one some locales write.
+QString TypedTimeFormat(const QLocale& locale = QLocale());
+// A date and a time in the typed patterns, one blank between; empty for an invalid moment.
+QString TypedDateTimeText(const QDateTime& at, const QLocale& locale = QLocale());
+// A typed time: hours of one or two digits, minutes of two, seconds optional, on a 24-hour clock
+// or with the locale's (or the English) AM/PM mark. An empty text gives an invalid time and
+// true; false for a text that is no time.
+bool ParseTypedTime(const QString& text, QTime& out, const QLocale& locale = QLocale());
+// A typed date (ParseTypedDate) and a typed time (ParseTypedTime) after it. An empty text gives
+// an invalid moment and true; a date without its time, or a time without its date, is refused.
+bool ParseTypedDateTime(const QString& text, QDateTime& out, const QLocale& locale = QLocale());

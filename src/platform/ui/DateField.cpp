@@ -1,13 +1,14 @@
 #include "platform/ui/DateField.h"
 
 #include "platform/core/LocaleDate.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QStyle>
 
-TDateField::TDateField(QWidget* parent) : QLineEdit(parent)
+TDateField::TDateField(QWidget* parent, bool withTime) : QLineEdit(parent), fWithTime(withTime)
 {
     QAction* open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     open->setObjectName(QStringLiteral("CalendarAction"));
@@ -22,7 +23,37 @@ void TDateField::SetDate(const QDate& date)
 
 bool TDateField::TypedDate(QDate& out) const
 {
-    return ParseTypedDate(text(), out);
+    if (!fWithTime)
+        return ParseTypedDate(text(), out);
+    QDateTime at;
+    const bool ok = ParseTypedDateTime(text(), at);
+    out = at.date();
+    return ok;
+}
+
+void TDateField::SetDateTime(const QDateTime& at)
+{
+    setText(fWithTime ? TypedDateTimeText(at) : TypedDateText(at.date()));
+}
+
+bool TDateField::TypedDateTime(QDateTime& out) const
+{
+    if (fWithTime)
+        return ParseTypedDateTime(text(), out);
+    QDate d;
+    const bool ok = ParseTypedDate(text(), d);
+    out = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    return ok;
+}
+
+QString TDateField::RefusalText(const QString& caption) const
+{
+    const QDateTime example(QDate(2015, 3, 14), QTime(10, 30));
+    if (fWithTime)
+        return QStringLiteral("«%1»: «%2» не является датой и временем. Введите их в виде %3.")
+            .arg(caption, text().trimmed(), TypedDateTimeText(example));
+    return QStringLiteral("«%1»: «%2» не является датой. Введите её в виде %3.")
+        .arg(caption, text().trimmed(), TypedDateText(example.date()));
 }
 
 void TDateField::OpenCalendar()
@@ -34,7 +65,14 @@ void TDateField::OpenCalendar()
         fCalendar->setWindowFlags(Qt::Popup);
         fCalendar->setObjectName(QStringLiteral("DateFieldCalendar"));
         const auto pick = [this](const QDate& d) {
-            SetDate(d);
+            if (fWithTime) {
+                // The day changes, the typed time stays (the start of the day when none is read).
+                QDateTime was;
+                TypedDateTime(was);
+                SetDateTime(QDateTime(d, was.isValid() ? was.time() : QTime(0, 0)));
+            } else {
+                SetDate(d);
+            }
             fCalendar->hide();
             setFocus();
             selectAll();
@@ -65,4 +103,18 @@ void TDateField::keyPressEvent(QKeyEvent* e)
         return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+bool AllDatesTyped(const QList<TDateField*>& fields, QWidget* parent)
+{
+    for (TDateField* field : fields) {
+        QDateTime at;
+        if (field->TypedDateTime(at) && at.isValid())
+            continue;
+        ShowMessageBox(field->RefusalText(field->accessibleName()), parent);
+        field->setFocus();
+        field->selectAll();
+        return false;
+    }
+    return true;
 }

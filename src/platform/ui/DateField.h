@@ -4,10 +4,13 @@
 // year in full (ParseTypedDate), or picked from a calendar that the field's button, Alt+Down or
 // F4 opens. The field holds what is typed until it is read: nothing fills a part in by itself,
 // a separator typed is just a separator, and the wheel changes nothing. An empty text is no
-// date.
+// date. A field made with its time takes a date and a time after it (ParseTypedDateTime); its
+// calendar changes the date and keeps the typed time.
 
 #include <QDate>
+#include <QDateTime>
 #include <QLineEdit>
+#include <QList>
 
 class QCalendarWidget;
 
@@ -15,12 +18,20 @@ class TDateField : public QLineEdit
 {
     Q_OBJECT
 public:
-    explicit TDateField(QWidget* parent = nullptr);
+    explicit TDateField(QWidget* parent = nullptr, bool withTime = false);
 
     // Shows the date in the field's pattern; an invalid date empties the field.
     void SetDate(const QDate& date);
     // The typed date, invalid for an empty text; false when the text is no date.
     bool TypedDate(QDate& out) const;
+    // With its time: shows the moment in the field's pattern; an invalid one empties the field.
+    void SetDateTime(const QDateTime& at);
+    // The typed date and time, invalid for an empty text; false when the text is none.
+    bool TypedDateTime(QDateTime& out) const;
+    bool WithTime() const { return fWithTime; }
+    // The message that refuses the field's text, naming the field by its caption and showing
+    // what it takes by an example in its pattern ("14.03.2015 10:30").
+    QString RefusalText(const QString& caption) const;
 
     // The calendar under the field, on the typed date's month (today's for an empty or unreadable
     // text); a date clicked or chosen with Enter goes into the field.
@@ -33,4 +44,10 @@ protected:
 
 private:
     QCalendarWidget* fCalendar = nullptr;
+    bool fWithTime = false;
 };
+
+// Whether every field holds a date (and time) as typed, an empty one refused too; otherwise the
+// first that does not is named by its accessible name in a message over parent, and gets the
+// focus with its text selected.
+bool AllDatesTyped(const QList<TDateField*>& fields, QWidget* parent);

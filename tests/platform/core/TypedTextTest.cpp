@@ -6,6 +6,7 @@
 #include "platform/core/LocaleNumber.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,56 @@ TEST(TypedTextTest, DatesInTheLocalesPattern)
         QDate back;
         EXPECT_TRUE(ParseTypedDate(shown, back, TypedDateFormat(locale), locale)) << name;
         EXPECT_EQ(back, day) << name;
+    }
+}
+
+TEST(TypedTextTest, DatesWithTheirTimeInTheLocalesPattern)
+{
+    struct TCase
+    {
+        const char* Locale;
+        const char* Typed;
+        QDateTime At; // invalid: refused
+    };
+    const QDate day(2015, 3, 14);
+    const QList<TCase> cases = {
+        {"ru_RU", "14.03.2015 10:30", QDateTime(day, QTime(10, 30))},
+        {"ru_RU", " 14.03.15  9:05:07 ",
+            QDateTime(QDate(NearestCenturyYear(15, QDate::currentDate().year()), 3, 14), QTime(9, 5, 7))},
+        {"ru_RU", "14032015 23:59", QDateTime(day, QTime(23, 59))},
+        {"ru_RU", "14.03.2015 24:00", QDateTime()},
+        {"ru_RU", "14.03.2015 10:3", QDateTime()},
+        {"ru_RU", "14.03.2015", QDateTime()},
+        {"ru_RU", "10:30", QDateTime()},
+        {"ru_RU", "31.02.2015 10:30", QDateTime()},
+        {"ru_RU", "3/14/2015 10:30 AM", QDateTime()},
+        {"en_US", "3/14/2015 10:30 AM", QDateTime(day, QTime(10, 30))},
+        {"en_US", "3/14/2015 12:05 am", QDateTime(day, QTime(0, 5))},
+        {"en_US", "3/14/2015 12:00 PM", QDateTime(day, QTime(12, 0))},
+        {"en_US", "3/14/2015 1:00PM", QDateTime(day, QTime(13, 0))},
+        {"en_US", "3/14/2015 22:10", QDateTime(day, QTime(22, 10))},
+        {"en_US", "3/14/2015 13:00 PM", QDateTime()},
+        {"en_US", "3/14/2015 0:30 AM", QDateTime()},
+        {"en_US", "3/14/2015 10:30 XM", QDateTime()},
+        {"en_US", "14.03.2015 10:30", QDateTime()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Locale) + " \"" + c.Typed + "\"");
+        const QLocale locale(QString::fromLatin1(c.Locale));
+        QDateTime at(QDate(2000, 1, 1), QTime(1, 1));
+        EXPECT_EQ(ParseTypedDateTime(QString::fromUtf8(c.Typed), at, locale), c.At.isValid());
+        EXPECT_EQ(at, c.At);
+    }
+    QDateTime at(QDate(2000, 1, 1), QTime(1, 1));
+    EXPECT_TRUE(ParseTypedDateTime(QStringLiteral(" "), at, QLocale(QStringLiteral("ru_RU"))));
+    EXPECT_FALSE(at.isValid());
+    // What a field shows is read back as the same moment.
+    for (const char* name : {"ru_RU", "en_US", "de_DE", "C", "en_GB"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        const QDateTime shown(QDate(1987, 11, 5), QTime(17, 45));
+        QDateTime back;
+        EXPECT_TRUE(ParseTypedDateTime(TypedDateTimeText(shown, locale), back, locale)) << name;
+        EXPECT_EQ(back, shown) << name << " " << TypedDateTimeText(shown, locale).toStdString();
     }
 }
 

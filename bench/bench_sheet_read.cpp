@@ -156,11 +156,18 @@ long StatusKb(const char* field)
 // workbook part alone of 100 MB of "<x/>", 6 a named pipe in place of a file. Every one is
 // refused. The memory: for an ".xls" the peak of the child that reads it, less what this
 // process held when it started it (the child starts as its copy); for the others how far this
-// process's peak grew. A smoke run makes the ".xlsx" kinds a twentieth as large.
+// process's peak grew. A smoke run makes the ".xlsx" kinds a twentieth as large and narrows the
+// bounds with them.
 void BM_ReadHostile(benchmark::State& state)
 {
     const int kind = int(state.range(0));
     const double scale = BenchSmoke() ? 0.05 : 1;
+    const TScopedSheetLimits limits([](TSheetReader::TLimits& l) {
+        if (BenchSmoke()) {
+            l.HeldBytes = qint64(1) << 20;
+            l.Tokens = 200'000;
+        }
+    });
     QTemporaryDir dir;
     const bool xls = kind <= 1;
     const QString path = dir.filePath(xls ? QStringLiteral("hostile.xls") : QStringLiteral("hostile.xlsx"));
@@ -176,15 +183,24 @@ void BM_ReadHostile(benchmark::State& state)
         return;
     }
     long growth = 0;
+    long childPeak = 0;
+    long own = 0;
     QString error;
     for (auto _ : state) {
         ResetPeak();
-        const long before = xls ? StatusKb("VmRSS:") : PeakKb();
+        own = StatusKb("VmRSS:");
+        const long before = xls ? own : PeakKb();
         if (TSheetReader::OpenWaiting(path, &error))
             state.SkipWithError("a hostile workbook was read");
+        childPeak = std::max(childPeak, TSheetReader::LastChildPeakKb());
         growth = std::max(growth, (xls ? TSheetReader::LastChildPeakKb() : PeakKb()) - before);
     }
     state.counters["peak_growth_kB"] = double(growth);
+    if (xls) {
+        // The child's own peak beside this process's resident memory when it started it.
+        state.counters["child_peak_kB"] = double(childPeak);
+        state.counters["own_rss_kB"] = double(own);
+    }
     state.counters["file_kB"] = kind == 6 ? 0 : double(QFile(path).size()) / 1024;
     state.SetLabel(error.toStdString());
 }

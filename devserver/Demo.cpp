@@ -1701,12 +1701,19 @@ void AddChamberPassports(TStorage& db, int model)
                 "scheme_rows r WHERE r.IdObject = ? AND r.Tip = ? AND (abs(r.Nusel) = t.IdTKam OR abs(r.Kusel) = "
                 "t.IdTKam))"),
         {model, SchemTip::Pipe, model, model, SchemTip::Pipe});
-    // A valve as wide as the pipe it stands on (the nominal size of the widest pipe at it).
-    db.Exec(
-        QStringLiteral("UPDATE valve_params SET DiamP = COALESCE((SELECT max(s.DiamU_P) FROM scheme_rows p JOIN "
-                       "section_params s ON s.IdSection = p.Id WHERE p.Tip = 2 AND (abs(p.Nusel) = "
-                       "valve_params.IdValve OR abs(p.Kusel) = valve_params.IdValve)), 200), MarkaP = 1, MarkaO = 1, "
-                       "PrisoedP = 1, PrisoedO = 1 WHERE DiamP = 0"));
+    // A valve as wide as the pipe it stands on (the nominal size of the widest pipe at it): the
+    // widest pipe at each object found in one read of the pipes, not in a read of them all for
+    // each valve.
+    const QString ends = QStringLiteral("SELECT abs(p.%1), s.DiamU_P FROM scheme_rows p INDEXED BY "
+                                        "scheme_rows_network_pipe_ends JOIN section_params s ON s.IdSection = p.Id "
+                                        "WHERE p.Tip = 2");
+    // One on no pipe has the usual size.
+    db.Exec(QStringLiteral("WITH ends(v, d) AS (%1 UNION ALL %2), widest(v, d) AS (SELECT v, max(d) FROM ends GROUP "
+                           "BY v) UPDATE valve_params SET DiamP = COALESCE(x.d, 200), MarkaP = 1, MarkaO = 1, "
+                           "PrisoedP = 1, PrisoedO = 1 FROM (SELECT vp.IdValve AS id, w.d AS d FROM valve_params vp "
+                           "LEFT JOIN widest w ON w.v = vp.IdValve WHERE vp.DiamP = 0) x WHERE x.id = "
+                           "valve_params.IdValve")
+                .arg(ends.arg(QLatin1String("Nusel")), ends.arg(QLatin1String("Kusel"))));
     db.Exec(QStringLiteral("UPDATE valve_params SET DiamO = DiamP WHERE DiamO = 0"));
     db.Exec(QStringLiteral("UPDATE tk_fittings SET DiamP = COALESCE((SELECT s.DiamU_P FROM section_params s WHERE "
                            "s.IdSection = tk_fittings.IdUch AND s.DiamU_P > 0), DiamP), DiamO = COALESCE((SELECT "

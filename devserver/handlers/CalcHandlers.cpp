@@ -204,21 +204,6 @@ std::optional<TRegime> ReadRegime(TStorage& db, const TPair& pair)
     return x;
 }
 
-// A list of ids as one JSON array, for a statement to read with json_each(?).
-QString IdList(const QList<int>& ids)
-{
-    QByteArray list;
-    list.reserve(ids.size() * 8 + 2);
-    list.append('[');
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i > 0)
-            list.append(',');
-        list.append(QByteArray::number(ids[i]));
-    }
-    list.append(']');
-    return QString::fromLatin1(list);
-}
-
 const QString kIdListSql = QStringLiteral("SELECT value FROM json_each(?)");
 
 // Runs sql, whose "%1" stands for a list of ids, once: the ids go as one bound value after
@@ -228,7 +213,7 @@ void ForIds(TStorage& db, const QString& sql, const QList<int>& ids, const std::
 {
     if (ids.isEmpty())
         return;
-    params.append(IdList(ids));
+    params.append(NetworkSql::IdsJson(ids));
     QSqlQuery q = db.Exec(sql.arg(kIdListSql), params);
     while (q.next())
         row(q);
@@ -240,7 +225,7 @@ void ForIdNumbers(TStorage& db, const QString& sql, const QList<int>& ids,
 {
     if (ids.isEmpty())
         return;
-    params.append(IdList(ids));
+    params.append(NetworkSql::IdsJson(ids));
     ForNumberRows(db, sql.arg(kIdListSql), params, [&](const double* v, int) { row(v); });
 }
 

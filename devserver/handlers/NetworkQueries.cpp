@@ -61,6 +61,13 @@ const QString kPipesAtObject =
                    "WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? AND abs(Kusel) = ? ORDER BY 1")
         .arg(kStartIndex, kEndIndex);
 
+const QString kPipesAtObjects =
+    QStringLiteral("SELECT Id, Nusel, Kusel FROM scheme_rows INDEXED BY %1 WHERE Tip = 2 AND IdObject = ? AND "
+                   "IdNetwork = ? AND abs(Nusel) IN (SELECT value FROM json_each(?)) UNION SELECT Id, Nusel, Kusel "
+                   "FROM scheme_rows INDEXED BY %2 WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ? AND abs(Kusel) IN "
+                   "(SELECT value FROM json_each(?))")
+        .arg(kStartIndex, kEndIndex);
+
 const QString kNetworkPipes = QStringLiteral("SELECT Id, abs(Nusel), abs(Kusel) FROM scheme_rows INDEXED BY %1 "
                                              "WHERE Tip = 2 AND IdObject = ? AND IdNetwork = ?")
                                   .arg(kNetworkIndex);
@@ -83,6 +90,25 @@ const QString kForeignPipesAt =
         .arg(kNetworkIndex, kStartIndex, kEndIndex);
 
 const QString kObjectKind = QStringLiteral("SELECT Tip FROM scheme_rows WHERE Id = ? AND IdObject = ?");
+
+// The list first, then each object by its id: the model's index of the kinds would read every
+// object of the model.
+const QString kObjectKinds = QStringLiteral("SELECT r.Id, r.Tip FROM json_each(?) CROSS JOIN scheme_rows r ON r.Id = "
+                                            "json_each.value WHERE r.IdObject = ?");
+
+QString IdsJson(const QList<int>& ids)
+{
+    QByteArray list;
+    list.reserve(ids.size() * 8 + 2);
+    list.append('[');
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list.append(',');
+        list.append(QByteArray::number(ids[i]));
+    }
+    list.append(']');
+    return QString::fromLatin1(list);
+}
 
 const QString kSections =
     QStringLiteral("SELECT IdSection, DiamV_P, DiamU_P, DiamV_O, DiamU_O, DlinaP, DlinaO, SherP, SherO, Uklon "
@@ -109,9 +135,11 @@ QList<TIndexedQuery> NetworkWalkQueries()
         {QStringLiteral("pipes at an object"), kPipesAtObject, {kStartIndex, kEndIndex}},
         {QStringLiteral("pipe from an object"), kPipeFrom, {kStartIndex}},
         {QStringLiteral("pipes of a network"), kNetworkPipes, {kNetworkIndex}},
+        {QStringLiteral("pipes at objects"), kPipesAtObjects, {kStartIndex, kEndIndex}},
         {QStringLiteral("pipes of other networks at an object"), kForeignPipesAt,
             {kNetworkIndex, kStartIndex, kEndIndex}},
         {QStringLiteral("object kind"), kObjectKind, {kById}},
+        {QStringLiteral("object kinds"), kObjectKinds, {kById}},
         {QStringLiteral("sections"), kSections, {kById}},
         {QStringLiteral("loss factors"), kLossFactors, {QStringLiteral("sqlite_autoindex_pipe_heat_losses_1")}},
         {QStringLiteral("objects"), kObjects, {kById}},

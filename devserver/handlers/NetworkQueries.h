@@ -6,6 +6,7 @@
 // of a walk: a large town's walk then costs minutes where its own index takes milliseconds.
 // The plan test reads these texts through IndexedQueries.h.
 
+#include <QList>
 #include <QString>
 
 namespace NetworkSql {
@@ -24,6 +25,9 @@ extern const QString kReachedPipes;
 extern const QString kPipesAtObject;
 // Every pipe of the network as rows (pipe, start, end), the ends' objects (model, network).
 extern const QString kNetworkPipes;
+// The pipes of the network with either end at one of the objects listed, as rows (pipe, start,
+// end) (model, network, ids, model, network, ids; the ids as IdsJson gives them).
+extern const QString kPipesAtObjects;
 // Whether a pipe of the network starts at the object (model, network, object).
 extern const QString kPipeFrom;
 // The number of pipes of the model's networks other than the given one with an end at the
@@ -31,6 +35,8 @@ extern const QString kPipeFrom;
 extern const QString kForeignPipesAt;
 // The kind of an object of the model (object, model).
 extern const QString kObjectKind;
+// The kinds of the listed objects of the model as rows (object, kind) (ids, model).
+extern const QString kObjectKinds;
 
 // What a calculation reads of the objects a walk reached: "%1" stands for a query of their ids.
 // The pipes' sections; their stored loss factors (source, network); the objects' kinds and
@@ -40,5 +46,8 @@ extern const QString kLossFactors;
 extern const QString kObjects;
 extern const QString kSystems;
 extern const QString kDepths;
+
+// A list of ids as one JSON array, for a statement to read with json_each(?).
+QString IdsJson(const QList<int>& ids);
 
 } // namespace NetworkSql

@@ -45,6 +45,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -185,11 +186,13 @@ void PrepareArea(TCallContext& c, const TArea& area, int model)
         TFieldDef {QStringLiteral("Tip"), T::Int32, 0, false}, TFieldDef {QStringLiteral("Id"), T::Int32, 0, false}};
     for (int id : area.Pipes)
         p.Rows.append({2, id});
-    for (int id : area.Nodes) {
-        QSqlQuery q = c.Db.Exec(NetworkSql::kObjectKind, {id, model});
-        if (q.next())
-            p.Rows.append({q.value(0).toInt(), id});
-    }
+    // The kinds of the objects in one read: an area cut off may hold thousands.
+    QHash<int, int> kinds;
+    for (QSqlQuery q = c.Db.Exec(NetworkSql::kObjectKinds, {NetworkSql::IdsJson(area.Nodes), model}); q.next();)
+        kinds.insert(q.value(0).toInt(), q.value(1).toInt());
+    for (int id : area.Nodes)
+        if (const auto it = kinds.constFind(id); it != kinds.cend())
+            p.Rows.append({*it, id});
     c.Prepare(QStringLiteral("dspSpisok"), TPreparedProvider::ReadOnly(std::move(p)));
 }
 
@@ -289,30 +292,45 @@ public:
 
     QList<TLink> At(int node)
     {
+        if (!fWhole && !fAt.contains(node))
+            Fetch({node});
+        return fAt.value(node);
+    }
+    // Reads the pipes at the objects not read yet in one go (a walk's next step at once).
+    void Fetch(const QList<int>& nodes)
+    {
         if (fWhole)
-            return fAt.value(node);
-        if (const auto it = fAt.constFind(node); it != fAt.cend())
-            return *it;
-        if (++fLookups > kLookupsBeforeWhole) {
+            return;
+        QList<int> missing;
+        QSet<int> asked;
+        for (int node : nodes)
+            if (!fAt.contains(node)) {
+                fAt.insert(node, {});
+                missing.append(node);
+                asked.insert(node);
+            }
+        if (missing.isEmpty())
+            return;
+        fLookups += missing.size();
+        if (fLookups > kLookupsBeforeWhole) {
             ReadWhole();
-            return fAt.value(node);
+            return;
         }
-        QList<TLink>& links = fAt[node];
-        QSqlQuery q = fC.Db.Exec(NetworkSql::kPipesAtObject, {fModel, fNetwork, node, fModel, fNetwork, node});
+        const QString ids = NetworkSql::IdsJson(missing);
+        QSqlQuery q = fC.Db.Exec(NetworkSql::kPipesAtObjects, {fModel, fNetwork, ids, fModel, fNetwork, ids});
         while (q.next()) {
             const int id = q.value(0).toInt(), a = std::abs(q.value(1).toInt()), b = std::abs(q.value(2).toInt());
             if (a == 0 || b == 0)
                 continue; // an end bound to no object joins nothing
-            if (a == node)
-                links.append({id, b, true});
-            if (b == node)
-                links.append({id, a, false});
+            if (asked.contains(a))
+                fAt[a].append({id, b, true});
+            if (asked.contains(b) && b != a)
+                fAt[b].append({id, a, false});
         }
-        return links;
     }
 
 private:
-    static constexpr int kLookupsBeforeWhole = 20000;
+    static constexpr int kLookupsBeforeWhole = 50000;
 
     void ReadWhole()
     {
@@ -383,21 +401,26 @@ void AddWhatTheValvesAloneFeed(TCallContext& c, const TPipeRow& pipe, const QSet
     QList<TPart> parts;
     QHash<int, qsizetype> partOf;
     QSet<int> fed; // objects a source is known to feed with the valves shut
+    // Each step of a walk reads the pipes at all the objects it reached in one go.
     const auto walkPart = [&](int from) {
         TPart part;
-        QList<int> queue = {from};
+        QList<int> level = {from};
         part.Inner.insert(from);
-        while (!queue.isEmpty()) {
-            const int node = queue.takeLast();
-            part.Fed = part.Fed || isRoot(node);
-            for (const TNetworkLinks::TLink& l : links.At(node)) {
-                if (stopsAfter(l.Other))
-                    part.Edge.insert(l.Other);
-                else if (!part.Inner.contains(l.Other)) {
-                    part.Inner.insert(l.Other);
-                    queue.append(l.Other);
+        while (!level.isEmpty()) {
+            links.Fetch(level);
+            QList<int> next;
+            for (int node : std::as_const(level)) {
+                part.Fed = part.Fed || isRoot(node);
+                for (const TNetworkLinks::TLink& l : links.At(node)) {
+                    if (stopsAfter(l.Other))
+                        part.Edge.insert(l.Other);
+                    else if (!part.Inner.contains(l.Other)) {
+                        part.Inner.insert(l.Other);
+                        next.append(l.Other);
+                    }
                 }
             }
+            level = std::move(next);
         }
         for (int node : std::as_const(part.Inner))
             partOf.insert(node, parts.size());
@@ -412,18 +435,22 @@ void AddWhatTheValvesAloneFeed(TCallContext& c, const TPipeRow& pipe, const QSet
         if (const auto it = partOf.constFind(node); it != partOf.cend())
             return parts[*it].Fed;
         QSet<int> seen = {node};
-        QList<int> stack = {node};
-        while (!stack.isEmpty()) {
-            const int at = stack.takeLast();
-            if (isRoot(at)) {
-                fed += seen;
-                return true;
-            }
-            for (const TNetworkLinks::TLink& l : links.At(at))
-                if (!l.FromHere && !seen.contains(l.Other) && !stopsAfter(l.Other)) {
-                    seen.insert(l.Other);
-                    stack.append(l.Other);
+        QList<int> level = {node};
+        while (!level.isEmpty()) {
+            links.Fetch(level);
+            QList<int> next;
+            for (int at : std::as_const(level)) {
+                if (isRoot(at) || fed.contains(at)) {
+                    fed += seen;
+                    return true;
                 }
+                for (const TNetworkLinks::TLink& l : links.At(at))
+                    if (!l.FromHere && !seen.contains(l.Other) && !stopsAfter(l.Other)) {
+                        seen.insert(l.Other);
+                        next.append(l.Other);
+                    }
+            }
+            level = std::move(next);
         }
         return parts[walkPart(node)].Fed;
     };
@@ -445,6 +472,7 @@ void AddWhatTheValvesAloneFeed(TCallContext& c, const TPipeRow& pipe, const QSet
     };
     QList<int> ordered(valves.cbegin(), valves.cend());
     std::sort(ordered.begin(), ordered.end());
+    links.Fetch(ordered);
     for (int v : std::as_const(ordered))
         for (const TNetworkLinks::TLink& l : links.At(v))
             if (!stopsAfter(l.Other) && isFed(l.Other))
@@ -548,33 +576,49 @@ QList<int> GivenValves(const QJsonObject& json, const QString& name)
 // building's residents are not a number.
 bool AreaBuildings(TCallContext& c, const QList<int>& nodes, int model, QJsonArray& out)
 {
+    // Two reads for the whole area, each by the ids listed: an area cut off may hold thousands
+    // of buildings.
+    const QString ids = NetworkSql::IdsJson(nodes);
+    struct TBuilding
+    {
+        int Tip = 0;
+        QString Caption;
+        int Category = 3;
+        QString People;
+    };
+    QHash<int, TBuilding> buildings;
+    for (QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.Id, r.Tip, COALESCE(NULLIF(r.Cap, ''), r.Cod), "
+                                                "COALESCE(pc.Category, 3), COALESCE(b.KolChel, '') FROM json_each(?) "
+                                                "CROSS JOIN scheme_rows r ON r.Id = json_each.value "
+                                                "LEFT JOIN potr_category pc ON pc.IdPotr = r.Id "
+                                                "LEFT JOIN buildings b ON r.IdAddress > 0 AND b.IdAddr = r.IdAddress "
+                                                "WHERE r.IdObject = ? AND r.Tip = 1"),
+             {ids, model});
+         q.next();)
+        buildings.insert(q.value(0).toInt(),
+            {q.value(1).toInt(), q.value(2).toString(), q.value(3).toInt(), q.value(4).toString().trimmed()});
+    // Heating: dependent and independent; ventilation: both kinds; the rest hot water.
+    QHash<int, std::array<double, 3>> loads;
+    for (QSqlQuery q =
+             c.Db.Exec(QStringLiteral("SELECT IdPotr, COALESCE(SUM(CASE WHEN SysType IN (1, 9) THEN Nagr END), "
+                                      "0), COALESCE(SUM(CASE WHEN SysType IN (6, 7) THEN Nagr END), 0), "
+                                      "COALESCE(SUM(CASE WHEN SysType NOT IN (1, 9, 6, 7) THEN Nagr END), 0) "
+                                      "FROM potr_systems WHERE IdPotr IN (SELECT value FROM json_each(?)) "
+                                      "GROUP BY IdPotr"),
+                 {ids});
+         q.next();)
+        loads.insert(q.value(0).toInt(), {q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
     for (int id : nodes) {
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT r.Tip, COALESCE(NULLIF(r.Cap, ''), r.Cod), "
-                                               "COALESCE(pc.Category, 3), COALESCE(b.KolChel, '') FROM scheme_rows r "
-                                               "LEFT JOIN potr_category pc ON pc.IdPotr = r.Id "
-                                               "LEFT JOIN buildings b ON r.IdAddress > 0 AND b.IdAddr = r.IdAddress "
-                                               "WHERE r.Id = ? AND r.IdObject = ? AND r.Tip = 1"),
-            {id, model});
-        if (!q.next())
+        const auto b = buildings.constFind(id);
+        if (b == buildings.cend())
             continue;
-        const QString people = q.value(3).toString().trimmed();
         bool ok = true;
-        const int residents = people.isEmpty() ? 0 : people.toInt(&ok);
+        const int residents = b->People.isEmpty() ? 0 : b->People.toInt(&ok);
         if (!ok)
             return false;
-        // Heating: dependent and independent; ventilation: both kinds; the rest hot water.
-        QSqlQuery loads =
-            c.Db.Exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN SysType IN (1, 9) THEN Nagr END), 0), "
-                                     "COALESCE(SUM(CASE WHEN SysType IN (6, 7) THEN Nagr END), 0), "
-                                     "COALESCE(SUM(CASE WHEN SysType NOT IN (1, 9, 6, 7) THEN Nagr END), 0) "
-                                     "FROM potr_systems WHERE IdPotr = ?"),
-                {id});
-        loads.next();
-        const double otop = loads.value(0).toDouble();
-        const double vent = loads.value(1).toDouble();
-        const double gvs = loads.value(2).toDouble();
-        out.append(QJsonObject {{QStringLiteral("Id"), id}, {QStringLiteral("Tip"), q.value(0).toInt()},
-            {QStringLiteral("Caption"), q.value(1).toString()}, {QStringLiteral("Category"), q.value(2).toInt()},
+        const auto [otop, vent, gvs] = loads.value(id, {0, 0, 0});
+        out.append(QJsonObject {{QStringLiteral("Id"), id}, {QStringLiteral("Tip"), b->Tip},
+            {QStringLiteral("Caption"), b->Caption}, {QStringLiteral("Category"), b->Category},
             {QStringLiteral("People"), residents}, {QStringLiteral("OtopR"), otop}, {QStringLiteral("GVSR"), gvs},
             {QStringLiteral("VentR"), vent}, {QStringLiteral("OtopT"), otop}, {QStringLiteral("GVST"), gvs},
             {QStringLiteral("VentT"), vent}});

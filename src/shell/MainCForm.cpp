@@ -110,17 +110,29 @@ void TMainCForm::resizeEvent(QResizeEvent* e)
     KeepSchemeRoom();
 }
 
-void TMainCForm::KeepSchemeRoom()
+void TMainCForm::KeepSchemeRoom(const QWidget* opening)
 {
     if (!MsgDock || !MsgDock->isVisible() || MsgDock->isFloating() || !centralWidget())
         return;
-    const int lack = height() / 2 - centralWidget()->height();
+    // Half the frame's height, and no less than the least height of the sub-window that opens
+    // (its title bar and borders included), which would be cut otherwise: on a small screen the
+    // message window gives up what they lack, down to its own least height.
+    int room = height() / 2;
+    if (opening)
+        room = std::max(room,
+            opening->minimumSizeHint().expandedTo(opening->minimumSize()).height() + centralWidget()->height() -
+                MdiArea->viewport()->height());
+    const int lack = room - centralWidget()->height();
     if (lack <= 0)
         return;
     const int least = MsgDock->minimumSizeHint().height();
     const int wanted = std::max(least, MsgDock->height() - lack);
-    if (wanted < MsgDock->height())
+    if (wanted < MsgDock->height()) {
         resizeDocks({MsgDock}, {wanted}, Qt::Vertical);
+        // The frame's area takes its new height now, before the sub-window is fitted into it.
+        if (layout())
+            layout()->activate();
+    }
 }
 
 void TMainCForm::EndAfterMessage(const QString& text)

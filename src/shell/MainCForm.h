@@ -192,6 +192,10 @@ public:
     // access rules, layers, network types. False when the user chose no model
     // and the program ends.
     bool FormShow();
+    // Shows a window the registry made as the commands show it: a window of its own inside the
+    // screen, a sub-window inside the frame's area (the message window making room for it), in
+    // its normal state; in front and active when asked.
+    void ShowWindowNormal(QWidget* w, bool front);
     // The contour box (read-only) on the object panel.
     QLineEdit* KonturEdit = nullptr;
 
@@ -233,8 +237,9 @@ signals:
     void Closed();
 
 private:
-    // The docked message window gives way, so that the scheme keeps at least half the height.
-    void KeepSchemeRoom();
+    // The docked message window gives way, so that the scheme keeps at least half the height and
+    // a sub-window that opens (`opening`) the room of its least size.
+    void KeepSchemeRoom(const QWidget* opening = nullptr);
     void RunCommandSteps(const QString& name);
     // Both end the start-up as a program that could not start.
     [[noreturn]] void EndAfterMessage(const QString& text);
@@ -253,7 +258,6 @@ private:
     // The ways of opening a window; nullptr (after the message) when the build has none.
     QWidget* FindWindow(const QString& className) const;
     QWidget* CreateChildWindow(const QString& className, bool appOwned);
-    void ShowWindowNormal(QWidget* w, bool front);
     int OpenModal(const QString& className, bool appOwned);
     QWidget* OpenSingle(const QString& className, bool front);
     QWidget* OpenGrid(const QString& className, int type, bool switchFound);

@@ -388,6 +388,11 @@ void TMainCForm::ShowWindowNormal(QWidget* w, bool front)
     // A window of its own opens inside the screen, as every modal one does.
     if (frame == w && !w->isVisible())
         FitIntoScreen(*w);
+    // A sub-window, inside the frame's area, which makes room for it first where it can.
+    else if (frame != w && !frame->isVisible()) {
+        KeepSchemeRoom(frame);
+        FitIntoParent(*frame);
+    }
     frame->showNormal();
     w->show();
     if (front) {

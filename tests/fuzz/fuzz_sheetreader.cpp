@@ -16,11 +16,12 @@ void check(bool condition)
 } // namespace
 
 // Every read ends within its time limit whatever the input, sanitizers and all: a limit well
-// inside the harness's own timeout holds it (a stopped read is an input refused, not a hang).
+// inside the harness's own timeout holds it (a stopped read is an input refused, not a hang),
+// even when libFuzzer runs an input a second time to look for a leak.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     TSheetReader::TLimits limits = TSheetReader::Limits();
-    limits.TimeMs = 20'000;
+    limits.TimeMs = 10'000;
     TSheetReader::SetLimits(limits);
     return 0;
 }

@@ -1081,7 +1081,7 @@ QString ChamberHeads(TSocketConnection& c, int chamber, int network, int source)
 TEST_F(CalcServerTest, EveryNetworkKeepsItsResultsWhateverOrderTheRunsCameIn)
 {
     const int kotel =
-        One(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Cap = 'Котельная №1'").arg(fModel))
+        One(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Cod = 'Котельная №1'").arg(fModel))
             .toInt();
     const int chamber =
         One(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND 'ТК-1-3' IN (Cap, Cod)").arg(fModel))
@@ -1140,7 +1140,7 @@ TEST_F(CalcServerTest, EveryNetworkKeepsItsResultsWhateverOrderTheRunsCameIn)
 TEST_F(CalcServerTest, ARunThatCalculatesNothingSaysSo)
 {
     const auto source = [&](const char* cap) {
-        return One(QStringLiteral("SELECT Id || '|' || Tip FROM scheme_rows WHERE IdObject = %1 AND Cap = '%2'")
+        return One(QStringLiteral("SELECT Id || '|' || Tip FROM scheme_rows WHERE IdObject = %1 AND Cod = '%2'")
                        .arg(fModel)
                        .arg(QString::fromUtf8(cap)));
     };
@@ -1167,8 +1167,9 @@ TEST_F(CalcServerTest, ARunThatCalculatesNothingSaysSo)
         SCOPED_TRACE(c.Source.toStdString() + " " + std::to_string(c.Network));
         fCalls.Calls.clear();
         EXPECT_EQ(Run(idOf(c.Source), c.Network, c.Kind), c.Answer);
+        // A refused run ends its warnings with the count of the faults.
         const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
-        ASSERT_EQ(told.size(), 1);
+        ASSERT_EQ(told.size(), c.Answer == 3 ? 2 : 1);
         EXPECT_EQ(told[0], (QStringList {c.Message, QString::number(idOf(c.Source)), c.Source.section('|', 1, 1)}));
         EXPECT_EQ(pairRows(idOf(c.Source), c.Network), QStringLiteral("0"));
         EXPECT_EQ(fCalls.Ops().last(), QStringLiteral("ShowProgress"));
@@ -1195,8 +1196,10 @@ TEST_F(CalcServerTest, AnInfiniteEntryIsToldOnItsOwnObject)
                                             "AND SysType = 1")
                                  .arg(source))
                              .toInt();
-    const int chamber = One(QStringLiteral("SELECT min(IdElem) FROM calc_nodes n JOIN scheme_rows r ON r.Id = "
-                                           "n.IdElem WHERE n.IdIstok = %1 AND n.IdNetwork = 1 AND r.Tip = 3")
+    // A chamber at the end of a pipe the heating run reached.
+    const int chamber = One(QStringLiteral("SELECT min(k.Id) FROM calc_pipes c JOIN scheme_rows p ON p.Id = c.IdElem "
+                                           "JOIN scheme_rows k ON k.Id = abs(p.Kusel) WHERE c.IdIstok = %1 AND "
+                                           "c.IdNetwork = 1 AND k.Tip = 3")
                                 .arg(source))
                             .toInt();
     ASSERT_GT(consumer, 0);

@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -297,7 +298,17 @@ void TResultTableForm::BuildUi()
     auto* middle = new QHBoxLayout;
     middle->addWidget(fTree, 1);
     if (!fDecl.Detail.isEmpty()) {
-        middle->addWidget(BuildDetail());
+        // On a low screen the detail panel scrolls rather than make the window taller than
+        // the frame's area, which would cut its buttons off.
+        auto* detail = new QScrollArea(this);
+        detail->setObjectName(QStringLiteral("DetailScroll"));
+        detail->setFrameShape(QFrame::NoFrame);
+        detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        detail->setWidgetResizable(true);
+        detail->setWidget(BuildDetail());
+        detail->setFixedWidth(kDetailWidth);
+        detail->setMinimumHeight(0);
+        middle->addWidget(detail);
         connect(fTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex&, const QModelIndex&) { UpdateDetail(); });
         connect(fModel, &QAbstractItemModel::modelReset, this, [this] { UpdateDetail(); });

@@ -590,6 +590,17 @@ void TPezoGrid::Paint()
     }
     bottom->update();
     fGrid->update();
+    // Rows shown or hidden change the least height of the component.
+    if (const int table = TableHeight(); table != fShownTableHeight) {
+        fShownTableHeight = table;
+        owner.updateGeometry();
+    }
+}
+
+int TPezoGrid::TableHeight() const
+{
+    const int a = VisibleRows();
+    return a + a * fDefaultRowHeight + 2 * fGrid->y();
 }
 
 void TPezoGrid::UpGrid()
@@ -661,6 +672,13 @@ void TChartGrid::SetCanPaint(bool v)
         return;
     fCanPaint = v;
     RepaintAll();
+}
+
+QSize TChartGrid::minimumSizeHint() const
+{
+    const int frame = 2 * frameWidth();
+    return {QFrame::minimumSizeHint().width(),
+        fTopPanel->minimumHeight() + fSplitter->handleWidth() + fGrid->TableHeight() + frame};
 }
 
 void TChartGrid::resizeEvent(QResizeEvent* e)

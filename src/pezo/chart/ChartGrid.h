@@ -348,6 +348,8 @@ public:
 
     void Paint(); // the table's layout and texts from the store
     void UpGrid(); // the top panel as high as leaves every visible row shown
+    // The bottom panel's height that shows every visible row with its margins.
+    int TableHeight() const;
 
 private:
     friend class TChartGrid;
@@ -359,6 +361,7 @@ private:
     QVector<std::array<QString, RowCount>> fCells;
     TRowCaps fRowCaps;
     bool fUpdateGrid = false;
+    int fShownTableHeight = -1;
 
     static TColor clWindowValue();
 };
@@ -400,6 +403,10 @@ public:
 
     void CheckPages(int count);
     void RepaintAll();
+    // At least as high as the graph's least height and every visible row of the table: a
+    // window lower than that scrolls it (the graph's window holds it in a scroll area), rather
+    // than leave the table a sliver under the graph.
+    QSize minimumSizeHint() const override;
     // Draws a whole page on the device: header, route caption, date stamp, the table and the
     // scaled graph with its legend. onPrint: a printer page (landscape), else a metafile of
     // 500 × 300 mm.

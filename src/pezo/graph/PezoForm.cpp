@@ -10,6 +10,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/report/EmfPaintDevice.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScreenFit.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "schemdefs/EditorState.h"
 #include "schemdefs/SchemServices.h"
@@ -44,6 +45,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -304,7 +306,9 @@ void TPezoForm::BuildControls()
 
     PezoChartGrid->setParent(this);
     PezoChartGrid->setObjectName(QStringLiteral("PezoChartGrid"));
-    PezoChartGrid->setMinimumSize(185, 41);
+    // As narrow as the design allows; as low as the graph and the table's rows, below which the
+    // window scrolls them.
+    PezoChartGrid->setMinimumSize(185, 0);
     TPezoChart& ch = PezoChartGrid->Chart();
     PezoChartGrid->SetCaption(QStringLiteral("ГРАФИК ПАДЕНИЯ НАПОРОВ"));
     PezoChartGrid->SetColor(clSkyBlue);
@@ -342,7 +346,9 @@ void TPezoForm::BuildControls()
     grid.SetGridColor(13626347);
     ch.SetIsNullLevel(true);
     PezoChartGrid->OnSelectCell = [this](int col, int row) { CellChosen(col, row); };
-    layout->addWidget(PezoChartGrid, 1);
+    // The table opens with every row it shows; the graph takes the rest.
+    PezoChartGrid->Splitter()->setSizes({500, grid.TableHeight()});
+    layout->addWidget(new TContentScrollArea(PezoChartGrid, this), 1);
 
     // The bottom panel.
     auto* panel = new QWidget(this);

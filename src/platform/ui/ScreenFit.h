@@ -13,6 +13,11 @@ class QWidget;
 // fits is left alone.
 void FitIntoScreen(QWidget& window);
 
+// Bounds a child window (a sub-window of the frame) that is about to be shown to its parent's
+// room, and moves it inside that room: the frame's sub-windows do not scroll, so a larger one
+// would leave its bottom, with its buttons, out of reach.
+void FitIntoParent(QWidget& child);
+
 // Places a window that is about to be shown in the middle of its screen's available area, its
 // frame included. A window not yet given a size first takes the size its layout asks for (and
 // fits the screen): a window made before it has its size would otherwise be created, and on a

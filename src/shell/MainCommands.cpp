@@ -336,9 +336,28 @@ void TMainCForm::RunCommandSteps(const QString& name)
     RunOwnCommand(name);
 }
 
+namespace {
+// Set on every window the frame makes to be deleted on close.
+constexpr char kDeletedOnClose[] = "vdDeletedOnClose";
+
+// A window that has accepted its close waits for the event loop to delete it: the toolkit has
+// then taken its delete-on-close mark off and posted the deletion, which nothing can call back.
+bool ClosedPendingDeletion(const QWidget& w)
+{
+    return w.property(kDeletedOnClose).toBool() && !w.testAttribute(Qt::WA_DeleteOnClose);
+}
+} // namespace
+
 QWidget* TMainCForm::FindWindow(const QString& className) const
 {
-    return findChild<QWidget*>(className.mid(1));
+    // A command run again at once after its window was closed makes a new window: the closed one
+    // (or its frame) is deleted by the next turn of the event loop, whatever is shown in it.
+    for (QWidget* w : findChildren<QWidget*>(className.mid(1))) {
+        const QWidget* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        if (!ClosedPendingDeletion(*w) && !(frame && ClosedPendingDeletion(*frame)))
+            return w;
+    }
+    return nullptr;
 }
 
 QWidget* TMainCForm::CreateChildWindow(const QString& className, bool appOwned)
@@ -351,9 +370,13 @@ QWidget* TMainCForm::CreateChildWindow(const QString& className, bool appOwned)
     if (w->objectName().isEmpty())
         w->setObjectName(className.mid(1));
     w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setProperty(kDeletedOnClose, true);
     // A child window of the frame; floating windows and dialogs stay windows of their own.
-    if (!w->isWindow() && !qobject_cast<QDialog*>(w))
-        MdiArea->addSubWindow(w)->setAttribute(Qt::WA_DeleteOnClose);
+    if (!w->isWindow() && !qobject_cast<QDialog*>(w)) {
+        QMdiSubWindow* frame = MdiArea->addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->setProperty(kDeletedOnClose, true);
+    }
     return w;
 }
 

@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace ui_test;
 
@@ -238,6 +240,43 @@ TEST_F(SourceGridsTest, AnEditIsWrittenReadBackAndAnUnchangedEditSendsNothing)
     EditCell(*f, row, kTemper, QStringLiteral("-"));
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_EQ(row->Node.Values[kTemper].AsFloat(), 21.5);
+}
+
+// A grid closed and asked for again by its menu item at once, before the event loop has deleted
+// the closed window, opens a window that lives on: it fills again and takes a typed value.
+TEST_F(SourceGridsTest, AGridClosedAndReopenedAtOnceLivesOnAndTakesAnEdit)
+{
+    TDialogRecorder boxes;
+    const std::pair<const char*, std::function<void(TSourceGridForm&)>> ways[] = {
+        {"its frame's close button", [](TSourceGridForm& f) { f.parentWidget()->close(); }},
+        {"the window itself closed", [](TSourceGridForm& f) { f.close(); }},
+        {"Окно|Закрыть все", [this](TSourceGridForm&) { PickMenuItem(fMain, QStringLiteral("Окно|Закрыть все")); }},
+    };
+    double temper = 20.5;
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        TSourceGridForm* first = OpenConsumers();
+        ASSERT_NE(first, nullptr);
+        const QPointer<TSourceGridForm> closed(first);
+        close(*first);
+        ASSERT_TRUE(PickMenuItem(fMain, kConsumersZso));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(closed.isNull());
+        TSourceGridForm* f = fMain->findChild<TSourceGridForm*>(QStringLiteral("SourcePotrNewForm"));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->isVisible());
+        f->FillGrid();
+        TIshRow* row = FirstDataRow(*f);
+        ASSERT_NE(row, nullptr);
+        temper += 1;
+        EditCell(*f, row, kTemper, QLocale().toString(temper, 'f', 1));
+        EXPECT_EQ(Db(QStringLiteral("SELECT Temper FROM potr_systems WHERE Id = %1").arg(row->Node.ElemId)),
+            QString::number(temper));
+        f->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
 }
 
 TEST_F(SourceGridsTest, TheGroupWriteAsksAndWritesTheMarkedRows)

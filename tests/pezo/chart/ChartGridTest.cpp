@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct TDivisionCase
@@ -429,17 +431,32 @@ TEST_F(ChartGridTest, ThePrintedTerrainLabelsKeepTheScreensOffsetsWithAWiderPen)
             ++terrainLabels;
             // Two pixels each side of the text, three between the box and its point.
             EXPECT_EQ(d.At.x(), left + 2);
-            EXPECT_NEAR((left + right) / 2, at.x(), 1);
-            if (number % 2 == 1)
-                EXPECT_EQ(top, at.y() + 3) << "odd points are labelled below";
-            else
-                EXPECT_EQ(bottom, at.y() - 3) << "even points are labelled above";
+            if (number == 1 || number == terrain.size() - 2) {
+                // The first and last points stand on the plot's edges: their labels slide inwards
+                // along the line, clear of the axis labels and the frame, and keep three pixels
+                // from their point on whichever side stays inside the plot.
+                const double slid = (left + right) / 2 - at.x();
+                EXPECT_LE(std::abs(slid), w) << "a label slides by no more than its width";
+                EXPECT_GE(number == 1 ? slid : -slid, -1) << "a label slides inwards";
+                EXPECT_TRUE(top == at.y() + 3 || bottom == at.y() - 3) << top << " " << bottom << " " << at.y();
+            } else {
+                EXPECT_NEAR((left + right) / 2, at.x(), 1);
+                if (number % 2 == 1)
+                    EXPECT_EQ(top, at.y() + 3) << "odd points are labelled below";
+                else
+                    EXPECT_EQ(bottom, at.y() - 3) << "even points are labelled above";
+            }
             EXPECT_GT(w, 4);
         } else {
             ++headLabels;
             const int o = qRound(2 * s), l = qRound(4 * s), mm = qRound(s);
             EXPECT_EQ(d.At.x(), left + o);
-            EXPECT_NEAR((left + right) / 2, head.x(), 1);
+            const bool edge =
+                std::abs(head.x() - terrain[1].x()) < 1 || std::abs(head.x() - terrain[terrain.size() - 2].x()) < 1;
+            if (edge)
+                EXPECT_LE(std::abs((left + right) / 2 - head.x()), w) << "a label at the plot's edge slides inwards";
+            else
+                EXPECT_NEAR((left + right) / 2, head.x(), 1);
             EXPECT_EQ(bottom, head.y() + mm - l);
         }
     }

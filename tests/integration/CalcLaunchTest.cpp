@@ -173,7 +173,25 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
     // failing each with its own text.
     const qsizetype atA = log.indexOf("0|0|Расчет: " + a + "|0|0");
     const qsizetype atB = log.indexOf("0|0|Расчет: " + b + "|0|0");
-    const QStringList underA = log.mid(atA + 1, log.indexOf("0|0|Окончание расчета: " + a + "|0|0") - atA - 1);
+    // A source that feeds no network of the type is named by its id, which the two houses differ in.
+    const auto sourceNamed = [](QStringList lines) {
+        for (QString& e : lines) {
+            QStringList parts = e.split(QLatin1Char('|'));
+            if (parts.size() == 5 && parts[4] == QLatin1String("71") && parts[3].toInt() > 0 &&
+                (parts[2].startsWith(QStringLiteral("Источник не связан")) ||
+                    parts[2].startsWith(QStringLiteral("Расчет сети водоотведения")))) {
+                parts[3] = QStringLiteral("ID");
+                e = parts.join(QLatin1Char('|'));
+            }
+        }
+        return lines;
+    };
+    const QString notLinked =
+        QStringLiteral("1|0|Источник не связан ни с одним участком сети этого типа: расчет не проведен|ID|71");
+    const QString noPlant = QStringLiteral(
+        "1|0|Расчет сети водоотведения ведется от очистных сооружений: выбранный источник им не является|ID|71");
+    const QStringList underA =
+        sourceNamed(log.mid(atA + 1, log.indexOf("0|0|Окончание расчета: " + a + "|0|0") - atA - 1));
     const QStringList networks = {QStringLiteral("Отопление"), QStringLiteral("ГВС"), QStringLiteral("Водопровод"),
         QStringLiteral("Канализация")};
     QStringList expectedA;
@@ -185,12 +203,20 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
                 "1|2|Ошибка расчета графика температурного режима! Проверьте правильность введенных значений!|0|0");
         if (n == QStringLiteral("Отопление"))
             expectedA << QStringLiteral("1|2|Не сформирован график отпуска теплоты|0|0");
+        // A boiler house feeds no water network, and a wastewater run starts only at a treatment
+        // plant: each says so instead of ending as if it had calculated.
+        if (n == QStringLiteral("Водопровод"))
+            expectedA << notLinked;
+        if (n == QStringLiteral("Канализация")) {
+            expectedA << noPlant << QStringLiteral("1|3|ВСЕГО ОШИБОК: 1|0|0");
+            continue;
+        }
         expectedA << "1|0|Окончание расчета сетей: " + n + "|0|0";
     }
     EXPECT_EQ(underA.join('\n').toStdString(), expectedA.join('\n').toStdString());
     // The second: its heating network's faults listed with their objects and counted, no end
     // line for that pair; the others go on.
-    const QStringList underB = log.mid(atB + 1, log.size() - atB - 2);
+    const QStringList underB = sourceNamed(log.mid(atB + 1, log.size() - atB - 2));
     ASSERT_GE(underB.size(), 4);
     EXPECT_EQ(underB[0], QStringLiteral("1|0|Тип сетей: Отопление|0|0"));
     EXPECT_EQ(underB[1], "1|3|Проверка исходных данных: " + b + "|0|0");
@@ -206,7 +232,10 @@ TEST_F(CalcLaunchTest, TheProtocolOfALaunchOverSelectedBoilerHouses)
     EXPECT_EQ(underB[i], QStringLiteral("1|3|ВСЕГО ОШИБОК: %1|0|0").arg(i - 2));
     EXPECT_EQ(underB.value(i + 1), QStringLiteral("1|0|Тип сетей: ГВС|0|0"));
     EXPECT_FALSE(underB.contains(QStringLiteral("1|0|Окончание расчета сетей: Отопление|0|0")));
-    EXPECT_TRUE(underB.contains(QStringLiteral("1|0|Окончание расчета сетей: Канализация|0|0")));
+    EXPECT_TRUE(underB.contains(notLinked));
+    EXPECT_TRUE(underB.contains(QStringLiteral("1|0|Окончание расчета сетей: Водопровод|0|0")));
+    EXPECT_TRUE(underB.contains(noPlant));
+    EXPECT_FALSE(underB.contains(QStringLiteral("1|0|Окончание расчета сетей: Канализация|0|0")));
 }
 
 TEST_F(CalcLaunchTest, AfterARunTheLabelsShowFlowsAndThePipesColourByLosses)

@@ -111,6 +111,20 @@ protected:
         return f;
     }
 
+    // The all-networks view chosen in the main window's box: its first consumer shown on the
+    // scheme; nullptr when there is none.
+    static TSchemObject* AllNetworksHouse(TMainCForm* f)
+    {
+        f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(0));
+        f->NetworksCBChange();
+        for (int i = 0; i < SchemArrayLength(obPotr); ++i) {
+            TSchemObject* p = SchemArrayObjectAt(obPotr, i);
+            if (p && p->Id() > 0 && p->IdNetwork() == 0 && p->IsVisible())
+                return p;
+        }
+        return nullptr;
+    }
+
     // In information mode on the heating network, the first house of the opening contour with a
     // building record and tenants (every tenth of the town), shown in the scheme window; nullptr
     // when there is none.

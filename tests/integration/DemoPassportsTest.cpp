@@ -8,6 +8,8 @@
 #include "app/wiring/Wiring.h"
 #include "passports/consumers/SystemDialog.h"
 #include "passports/engine/PassportForm.h"
+#include "platform/core/LocaleDate.h"
+#include "platform/ui/DateField.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "schemdefs/EditorState.h"
 #include "scheme/objects/Equipment.h"
@@ -17,7 +19,9 @@
 #include "shell/MainCForm.h"
 #include "shell/MsgForm.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QLineEdit>
@@ -27,6 +31,8 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -613,4 +619,87 @@ TEST_F(DemoPassportsTest, ADemoValveOpensItsPassportWithItsData)
     EXPECT_EQ(S(diam), "400");
     EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT StepP FROM valve_params WHERE IdValve = %1").arg(valve->Id())),
         QStringList({QStringLiteral("1.0")}));
+}
+
+// In the all-networks view the readings page of a demo house's passport takes its moment as the
+// locale writes it, the separators typed by hand; a wheel over the field changes nothing, and a
+// text that is no moment is refused by name on "Обновить" without a call to the server.
+TEST_F(DemoPassportsTest, TheReadingsMomentIsTypedAsTheLocaleWritesItOrRefusedOnRefresh)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    TSchemObject* o = AllNetworksHouse(f);
+    ASSERT_NE(o, nullptr);
+    const auto readingCalls = [this] {
+        return fServer.CallLog(QStringLiteral("ivanov")).split(QLatin1Char(',')).count(QStringLiteral("GetDispValues"));
+    };
+    const QString typed = TypedDateTimeText(QDateTime(QDate(2025, 3, 14), QTime(10, 30)));
+    QString opened, kept, afterWheel;
+    QStringList refused;
+    int callsOnRefusal = -1, callsOnMoment = -1;
+    QStringList boxesOnMoment;
+    QString supply;
+    const QStringList devices = fServer.SqlRows(
+        QStringLiteral("SELECT Muid FROM disp_values GROUP BY Muid HAVING MAX(p_Otop_pod) > 0 ORDER BY Muid LIMIT 1"));
+    ASSERT_EQ(devices.size(), 1);
+    const QString device = devices[0];
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        opened = form->objectName();
+        const auto leave = qScopeGuard([form] { QTest::keyClick(form, Qt::Key_Escape); });
+        if (!ui_test::ClickTab(form, QStringLiteral("С приборов")))
+            return;
+        auto* field = form->findChild<TDateField*>(QStringLiteral("DispDatePic"));
+        QAbstractButton* refresh = ui_test::FindButton(form, QStringLiteral("Обновить"));
+        if (!field || !refresh)
+            return;
+        // Typed key by key, the separators too: the field holds the text as typed.
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        kept = field->text();
+        const QPointF at(field->width() / 2.0, field->height() / 2.0);
+        QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &wheel);
+        afterWheel = field->text();
+        const int before = readingCalls();
+        for (const QString& wrong : {QStringLiteral("31.02.2025 10:30"), QStringLiteral("14.03.2025"), QString()}) {
+            field->setText(wrong);
+            fClient.Boxes.Texts.clear();
+            ui_test::Click(refresh);
+            refused << fClient.Boxes.Texts.join(QLatin1Char('|'));
+        }
+        callsOnRefusal = readingCalls() - before;
+        // With its year in full or in two digits the moment is asked of the server, for a device
+        // of the town whose readings then fill the page.
+        form->Edit(QStringLiteral("IdentDBEdit"))->setText(device);
+        fClient.Boxes.Texts.clear();
+        for (const QString& moment : {typed, QString(typed).replace(QStringLiteral("2025"), QStringLiteral("25"))}) {
+            field->setText(moment);
+            ui_test::Click(refresh);
+        }
+        boxesOnMoment = fClient.Boxes.Texts;
+        supply = form->Edit(QStringLiteral("PNaporOtopEdit"))->text();
+        callsOnMoment = readingCalls() - before;
+    };
+    auto* info = dynamic_cast<IObjInfo*>(o);
+    ASSERT_TRUE(info);
+    info->GetInfo();
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(opened), "TPotrGlobalForm");
+    EXPECT_EQ(S(kept), S(typed));
+    EXPECT_EQ(S(afterWheel), S(typed));
+    ASSERT_EQ(refused.size(), 3);
+    const QString example = TypedDateTimeText(QDateTime(QDate(2015, 3, 14), QTime(10, 30)));
+    for (const QString& box : refused) {
+        EXPECT_TRUE(box.startsWith(QStringLiteral("«Период показаний»:"))) << S(box);
+        EXPECT_TRUE(box.contains(example)) << S(box);
+    }
+    EXPECT_EQ(callsOnRefusal, 0);
+    EXPECT_EQ(callsOnMoment, 2);
+    EXPECT_TRUE(boxesOnMoment.isEmpty()) << S(boxesOnMoment.join(QLatin1Char('|')));
+    EXPECT_FALSE(supply.isEmpty());
 }

@@ -1019,14 +1019,7 @@ TEST_F(PassportPrintDemoTest, TheDemoBuildingPrintsFromItsAllNetworksPassport)
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
-    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(0));
-    f->NetworksCBChange();
-    TSchemObject* o = nullptr;
-    for (int i = 0; i < SchemArrayLength(obPotr) && !o; ++i) {
-        TSchemObject* p = SchemArrayObjectAt(obPotr, i);
-        if (p && p->Id() > 0 && p->IdNetwork() == 0 && p->IsVisible())
-            o = p;
-    }
+    TSchemObject* o = AllNetworksHouse(f);
     ASSERT_NE(o, nullptr);
     TPrinted printed;
     QString opened, address;

@@ -5,11 +5,11 @@
 #include "platform/bind/FieldBinder.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
 #include "shell/WaitForm.h"
 
-#include <QDateTimeEdit>
 #include <QLineEdit>
 
 namespace {
@@ -48,8 +48,14 @@ TControlDecl OnPage(const QString& name, const QString& caption, TCtl kind, int 
 
 void RefreshDispValues(TPassportForm& f, const TReadingHandles& h)
 {
+    auto& when = f.Ctl<TDateField>(h.When);
+    if (!AllDatesTyped({&when}, &f))
+        return;
+    QDateTime at;
+    when.TypedDateTime(at);
+    // The bus takes the reading's hour in its own fixed form, whatever the session's locale.
+    const QString date = at.toString(QStringLiteral("dd-MM-yyyy hh"));
     const TWaitScope wait;
-    const QString date = f.Ctl<QDateTimeEdit>(h.When).dateTime().toString(QStringLiteral("dd-MM-yyyy hh"));
     const QString ident = f.Ctl<QLineEdit>(h.Ident).text().trimmed();
     if (ident.isEmpty() || ident == QLatin1String("0")) {
         ShowMessageBox(QStringLiteral("Отсутствует идентификатор (MUID)"), &f);
@@ -86,7 +92,7 @@ QList<TControlDecl> DispReadingControls(const TReadingHandles& h, const QString&
     TControlDecl ident =
         OnPage(QStringLiteral("IdentDBEdit"), QStringLiteral("Идентификатор:"), TCtl::Computed, h.Ident);
     TControlDecl date = OnPage(QStringLiteral("DispDatePic"), {}, TCtl::DateTime, h.When);
-    date.Format = QStringLiteral("dd-MM-yyyy hh");
+    date.Hint = QStringLiteral("Период показаний");
     TControlDecl refresh = OnPage(refreshName, QStringLiteral("Обновить"), TCtl::Button, -1);
     refresh.Hint = QStringLiteral("Обновить показания с приборов");
     refresh.Changed = [h](TPassportForm& f) { RefreshDispValues(f, h); };

@@ -31,7 +31,7 @@ enum class TCtl {
     Items, // fixed list: the field holds the item index plus IndexBase
     Lookup, // directory list: the field holds the chosen item's id
     Computed, // read-only text a hook fills
-    DateTime, // unbound date and time picker shown in Format
+    DateTime, // unbound date and time typed in the locale's pattern (TDateField with its time)
     Button, // a push button with a hook
     Grid, // a read-only list of whole rows; Items are the column captions; hooks fill it
     Custom, // a widget the declaration makes (a diagram); its hooks reach its parts
@@ -81,7 +81,6 @@ struct TControlDecl
     // '.' both type the system's separator.
     bool NumberKeys = false;
     int MaxLength = 0; // 0: no limit
-    QString Format; // TCtl::DateTime: the picker's display format
     QString Text; // TCtl::Computed: the text until a hook fills it
     bool Hidden = false;
     bool DesignDisabled = false; // disabled until a hook enables it

@@ -1,6 +1,7 @@
 #include "passports/engine/PassportForm.h"
 
 #include "platform/ui/Captions.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/HeaderFit.h"
 
 #include "passports/engine/PassImages.h"
@@ -18,7 +19,6 @@
 #include <QHash>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -220,9 +220,11 @@ QWidget* TPassportForm::MakeControl(const TControlDecl& c)
         break;
     }
     case TCtl::DateTime: {
-        auto* d = new QDateTimeEdit(QDateTime::currentDateTime());
-        d->setDisplayFormat(c.Format);
-        d->setCalendarPopup(true);
+        // Typed as the locale writes a date and time, or picked from its calendar; a refusal
+        // names it by its hint, as it has no caption of its own.
+        auto* d = new TDateField(nullptr, true);
+        d->SetDateTime(QDateTime::currentDateTime());
+        d->setAccessibleName(c.Caption.isEmpty() ? c.Hint : c.Caption);
         w = d;
         break;
     }

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -46,8 +45,6 @@ QString TPassportView::Text(const QString& name) const
         return l->text();
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         return m->toPlainText();
-    if (auto* d = qobject_cast<QDateTimeEdit*>(w))
-        return d->dateTime().toString(d->displayFormat());
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         return b->text();
     return {};

@@ -313,8 +313,7 @@ void TMainCForm::FormCreate()
         fIni = std::make_unique<TIniFile>(fIniFileName);
     }
 
-    // 14. The message log of this window becomes the client's log.
-    MsgFrame->Init();
+    // 14. The message log of this window (the client's log since step 3) gets its view command.
     MsgFrame->SetViewAction(acMsgForm);
 
     // 15. Splash window, until the first showing closes it.

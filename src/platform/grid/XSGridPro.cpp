@@ -747,7 +747,8 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                     p.drawText(leftFor(m.horizontalAdvance(shown), 1), rect.top() + 1 + m.ascent(), shown);
                 }
                 // Every cell's text is noted where a check reads whether it had its room.
-                NotePaintedText({shown, font, room, flags, "grid", attr->ColType() == ctNumeric && !fixed});
+                if (PaintedTextRecorded())
+                    NotePaintedText({shown, font, room, flags, "grid", attr->ColType() == ctNumeric && !fixed});
             } else {
                 const QStringList lines = SplitCellLines(text, fm, W - 2, attr->Wrap());
                 const int lh = fm.height();
@@ -760,10 +761,11 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                         leftFor(fm.horizontalAdvance(lines[i]), 1), rect.top() + 1 + i * lh + fm.ascent(), lines[i]);
                     // A line below the row's bottom is cut; one wider than the cell, a word too long for it.
                     const double top = rect.top() + 1 + i * lh;
-                    NotePaintedText({lines[i], attr->Font(),
-                        QRectF(
-                            rect.left() + 1, top, W - 1, std::max(0.0, std::min<double>(lh, rect.bottom() + 1 - top))),
-                        Qt::AlignLeft | Qt::AlignTop, "grid"});
+                    if (PaintedTextRecorded())
+                        NotePaintedText({lines[i], attr->Font(),
+                            QRectF(rect.left() + 1, top, W - 1,
+                                std::max(0.0, std::min<double>(lh, rect.bottom() + 1 - top))),
+                            Qt::AlignLeft | Qt::AlignTop, "grid"});
                 }
             }
         }

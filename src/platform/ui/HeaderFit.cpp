@@ -83,5 +83,6 @@ void TFitHeader::paintSection(QPainter* p, const QRect& rect, int section) const
     p->setFont(f);
     style()->drawControl(QStyle::CE_Header, &o, p, this);
     p->restore();
-    NotePaintedText({o.text, f, room, flags, "header"});
+    if (PaintedTextRecorded())
+        NotePaintedText({o.text, f, room, flags, "header"});
 }

@@ -90,15 +90,6 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
-TDateField* Picker(QWidget* parent, const char* name, const QString& caption, const QDateTime& at)
-{
-    auto* p = new TDateField(parent, true);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setAccessibleName(caption);
-    p->SetDateTime(at);
-    return p;
-}
-
 // The moment typed into a field that DatesTyped has passed.
 QDateTime Typed(const TDateField* field)
 {
@@ -214,8 +205,9 @@ void TAccidentForm::BuildInfoPage(QWidget* page, bool withCandidates)
 
     auto* form = new QFormLayout;
     const QDateTime now = QDateTime::currentDateTime();
-    DateEndPic = Picker(page, "DateEndPic", QStringLiteral("Дата ликвидации"), now);
-    DateBeginPic = Picker(page, "DateBeginPic", QStringLiteral("Дата оформления авар. ордера"), now.addSecs(-2 * 3600));
+    DateEndPic = MomentField(page, "DateEndPic", QStringLiteral("Дата ликвидации"), now);
+    DateBeginPic =
+        MomentField(page, "DateBeginPic", QStringLiteral("Дата оформления авар. ордера"), now.addSecs(-2 * 3600));
     TimeWorkEdit = Field(page, "TimeWorkEdit", QStringLiteral("0"), true, keys);
     LengthEdit = Field(page, "LengthEdit", QStringLiteral("0"), false, keys);
     TempEdit = Field(page, "TempEdit", QStringLiteral("0"), false, keys);

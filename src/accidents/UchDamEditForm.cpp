@@ -28,15 +28,6 @@ QComboBox* Kinds(QWidget* parent, const char* name, const QStringList& items)
     return cb;
 }
 
-TDateField* Picker(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* p = new TDateField(parent, true);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setAccessibleName(caption);
-    p->SetDateTime(QDateTime::currentDateTime());
-    return p;
-}
-
 } // namespace
 
 TUchDamEditForm::TUchDamEditForm(QWidget* parent) : QDialog(parent), fBinder(std::make_unique<TFieldBinder>())
@@ -68,8 +59,9 @@ TUchDamEditForm::TUchDamEditForm(QWidget* parent) : QDialog(parent), fBinder(std
     memo("Prichina", "Причина и характер аварии, способ устранения");
     memo("Opisanie", "Подробное описание ремонтируемых трубопроводов");
     memo("Prim", "Примечание");
-    DateBeginPic = Picker(this, "DateBeginPic", QStringLiteral("Дата оформления авар. ордера"));
-    DateEndPic = Picker(this, "DateEndPic", QStringLiteral("Дата ликвидации"));
+    DateBeginPic =
+        MomentField(this, "DateBeginPic", QStringLiteral("Дата оформления авар. ордера"), QDateTime::currentDateTime());
+    DateEndPic = MomentField(this, "DateEndPic", QStringLiteral("Дата ликвидации"), QDateTime::currentDateTime());
     form->addRow(DateBeginPic->accessibleName(), DateBeginPic);
     form->addRow(DateEndPic->accessibleName(), DateEndPic);
     number(form, this, "Dlina", "Длина замененного участка, м");

@@ -78,6 +78,8 @@ public:
         const int flags = int((o.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
         const QFont f = NumbersFont(index, o.font, text, room, flags);
         p->save();
+        // A figure wider than its column even at the least size stays in its cell (its hint holds it).
+        p->setClipRect(option.rect);
         p->setFont(f);
         p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         p->drawText(room, flags, text);

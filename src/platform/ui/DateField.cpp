@@ -105,6 +105,15 @@ void TDateField::keyPressEvent(QKeyEvent* e)
     QLineEdit::keyPressEvent(e);
 }
 
+TDateField* MomentField(QWidget* parent, const char* name, const QString& caption, const QDateTime& at)
+{
+    auto* field = new TDateField(parent, true);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setAccessibleName(caption);
+    field->SetDateTime(at);
+    return field;
+}
+
 bool AllDatesTyped(const QList<TDateField*>& fields, QWidget* parent)
 {
     for (TDateField* field : fields) {

@@ -51,3 +51,7 @@ private:
 // first that does not is named by its accessible name in a message over parent, and gets the
 // focus with its text selected.
 bool AllDatesTyped(const QList<TDateField*>& fields, QWidget* parent);
+
+// A field of a date and its time, found by its object name and named in refusals by its caption,
+// holding the moment at.
+TDateField* MomentField(QWidget* parent, const char* name, const QString& caption, const QDateTime& at);

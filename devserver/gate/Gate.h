@@ -92,6 +92,11 @@ QString PassportFieldRule(TStorage& db, int tip, int row, const QString& table, 
 void FixPassportFields(TGateContext& c, TPreparedProvider& p, int tip, int row);
 // The base of the network of the scheme row (0 for one of no network or of an unknown kind).
 int NetworkBaseOf(TStorage& db, int row);
+// A rule that names the section of a heat (or water) passport, for an object of a network of that
+// base: an object of another network is written under the rule of its own passport for the same
+// data (a water or wastewater consumer's inlet data, building and numbers; a wastewater pipe's
+// hydraulics, or a heat or water pipe's under the wastewater rule). Any other rule as it is.
+QString RuleOfNetwork(const QString& rule, int base);
 
 // Why the session may not write rows that lie in no model and that one passport rule governs
 // (a building's record and its tenants, kept by address): a logged-in session that is not

@@ -175,29 +175,71 @@ int NetworkBase(TStorage& db, int row)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+// The base of an object's network, read once and only when a rule asks for it.
+class TBaseOf
+{
+public:
+    TBaseOf(TStorage& db, int row) : fDb(db), fRow(row) {}
+    int operator()()
+    {
+        if (!fBase)
+            fBase = NetworkBase(fDb, fRow);
+        return *fBase;
+    }
+
+private:
+    TStorage& fDb;
+    int fRow;
+    std::optional<int> fBase;
+};
+
+// The rules that govern a stored column of the table for the object of that kind, in the
+// table's order; a rule held for some networks alone only where the object's is one of them.
+QList<const TFieldRule*> RulesOfColumn(int tip, const QString& table, const QString& column, TBaseOf& base)
+{
+    QList<const TFieldRule*> r;
+    for (const TFieldRule& rule : FieldRules())
+        if (rule.Tips.contains(tip) && rule.Table.compare(table, Qt::CaseInsensitive) == 0 &&
+            rule.Columns.contains(column, Qt::CaseInsensitive) && (rule.Bases.isEmpty() || rule.Bases.contains(base())))
+            r.append(&rule);
+    return r;
+}
+
 } // namespace
 
 QString PassportFieldRule(TStorage& db, int tip, int row, const QString& table, const QString& column)
 {
-    std::optional<int> base;
-    for (const TFieldRule& r : FieldRules()) {
-        if (!r.Tips.contains(tip) || r.Table.compare(table, Qt::CaseInsensitive) != 0 ||
-            !r.Columns.contains(column, Qt::CaseInsensitive))
-            continue;
-        if (!r.Bases.isEmpty()) {
-            if (!base)
-                base = NetworkBase(db, row);
-            if (!r.Bases.contains(*base))
-                continue;
-        }
-        return r.Rule;
-    }
-    return {};
+    TBaseOf base(db, row);
+    const QList<const TFieldRule*> rules = RulesOfColumn(tip, table, column, base);
+    return rules.isEmpty() ? QString() : rules.first()->Rule;
 }
 
 int NetworkBaseOf(TStorage& db, int row)
 {
     return NetworkBase(db, row);
+}
+
+QString RuleOfNetwork(const QString& rule, int base)
+{
+    static const struct
+    {
+        const char* Heat; // the heat and water networks' rule
+        const char* Other; // the rule for the other networks
+        QList<int> OtherBases;
+    } pairs[] = {
+        {"Dat_Potr_VvodInfo", "Dat_PotrHydro_Main", {2, 3}},
+        {"Dat_Potr_DopInfo", "Dat_PotrHydro_DopInfo", {2, 3}},
+        {"Dat_Potr_Caption", "Dat_PotrHydro_Caption", {2, 3}},
+        {"Dat_Uch_HydroParams", "Dat_Uch_DrainParams", {3}},
+    };
+    for (const auto& p : pairs) {
+        const bool other = p.OtherBases.contains(base);
+        if (rule == QLatin1String(p.Heat) && other)
+            return QString::fromLatin1(p.Other);
+        if (rule == QLatin1String(p.Other) && !other)
+            return QString::fromLatin1(p.Heat);
+    }
+    return rule;
 }
 
 void FixPassportFields(TGateContext& c, TPreparedProvider& p, int tip, int row)
@@ -206,15 +248,11 @@ void FixPassportFields(TGateContext& c, TPreparedProvider& p, int tip, int row)
         return;
     // The fields gathered by their rule and level, so that each rule's access is read once; a
     // field that two rules govern is fixed by either.
-    const int base = NetworkBase(c.Db, row);
+    TBaseOf base(c.Db, row);
     QMap<QPair<QString, int>, QStringList> byRule;
-    for (const TFieldDef& f : std::as_const(p.Packet.Fields)) {
-        const QString column = p.ColumnOf.value(f.Name, f.Name);
-        for (const TFieldRule& r : FieldRules())
-            if (r.Tips.contains(tip) && r.Table.compare(p.Table, Qt::CaseInsensitive) == 0 &&
-                r.Columns.contains(column, Qt::CaseInsensitive) && (r.Bases.isEmpty() || r.Bases.contains(base)))
-                byRule[{r.Rule, r.Level}] << f.Name;
-    }
+    for (const TFieldDef& f : std::as_const(p.Packet.Fields))
+        for (const TFieldRule* r : RulesOfColumn(tip, p.Table, p.ColumnOf.value(f.Name, f.Name), base))
+            byRule[{r->Rule, r->Level}] << f.Name;
     for (auto it = byRule.cbegin(); it != byRule.cend(); ++it)
         FixFieldsOfRule(c, p, it.key().first, it.value(), it.key().second);
 }

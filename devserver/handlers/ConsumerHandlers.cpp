@@ -2,9 +2,10 @@
 //   Addresses(IdAddress, 0, '', '', '', '', 6): the address in dspDop ("Structure", "Block",
 //     "Number", "StreetCap").
 //   BuildingInfo(var IdAddress, 0, '', 1): the building record of the address in dspBuilding,
-//     made on the first request of a session that may write it; written under the building rule
-//     of the passport the session opened last: "Dat_Potr_DopInfo" of a heat consumer's,
-//     "Dat_PotrHydro_DopInfo" of a water or wastewater consumer's, "Dat_CTP_DopInfo" of a CTP's.
+//     made on the first request of a session that may write it; written from a consumer's or
+//     CTP's passport under the building rule of the objects at the address: "Dat_Potr_DopInfo"
+//     of a heat consumer's, "Dat_PotrHydro_DopInfo" of a water or wastewater consumer's,
+//     "Dat_CTP_DopInfo" of a CTP's (BuildingWriteRefusal).
 //   Nazn(0, 1): the purposes of buildings ("Id", "Cap"); Kadastr(0, 0, '', 1): the cadastral
 //     plots ("Id", "Number").
 //   Arendators(id, IdAddress, op): the tenants of the address: op 1 the list in dspDop, op 2
@@ -146,29 +147,61 @@ bool AddressExists(TCallContext& c, int address)
     return q.next();
 }
 
-// The building at an address and its tenants are written from the passport the session opened
-// last, under that passport's rule: a heat consumer's "Dat_Potr_DopInfo", a water or wastewater
-// consumer's "Dat_PotrHydro_DopInfo", a CTP's "Dat_CTP_DopInfo"; with no such passport open,
-// not at all.
-QString BuildingWriteRefusal(TCallContext& c)
+// The building rule of a consumer or CTP: a heat consumer's "Dat_Potr_DopInfo", a water or
+// wastewater consumer's "Dat_PotrHydro_DopInfo", a CTP's "Dat_CTP_DopInfo"; empty for another kind.
+QString BuildingRuleOf(TStorage& db, int tip, int row)
+{
+    if (tip == SchemTip::CTP)
+        return QStringLiteral("Dat_CTP_DopInfo");
+    if (tip == SchemTip::Potreb)
+        return RuleOfNetwork(QStringLiteral("Dat_Potr_DopInfo"), NetworkBaseOf(db, row));
+    return {};
+}
+
+// The building at an address and its tenants are written from the passport of a consumer or
+// CTP, under the building rule of the object whose building it is: the open passport's own
+// rule when its object stands at the address (or no object does yet: an address just chosen);
+// the building of an address other objects stand at takes their rule, one the session holds at
+// full access, whatever passport it opened. With no such passport open, not at all.
+QString BuildingWriteRefusal(TCallContext& c, int address)
 {
     const std::optional<int> open = c.Caller.PassportObject();
     const std::optional<TSchemeRowRef> row = open ? FindSchemeRow(c.Db, *open) : std::nullopt;
-    QString rule;
-    if (row && row->Tip == SchemTip::CTP)
-        rule = QStringLiteral("Dat_CTP_DopInfo");
-    else if (row && row->Tip == SchemTip::Potreb)
-        rule = NetworkBaseOf(c.Db, row->Id) >= 2 ? QStringLiteral("Dat_PotrHydro_DopInfo")
-                                                 : QStringLiteral("Dat_Potr_DopInfo");
-    if (rule.isEmpty())
+    const QString own = row ? BuildingRuleOf(c.Db, row->Tip, row->Id) : QString();
+    if (own.isEmpty())
         return QStringLiteral("Строение и арендаторы записываются из паспорта потребителя или ЦТП");
-    return RuleWriteRefusal(c, rule);
+    QStringList rules;
+    if (address > 0) {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT Id, Tip FROM scheme_rows WHERE IdAddress = ? AND Tip = %1 "
+                                               "UNION SELECT Id, %2 FROM ctp_info WHERE IdAddr = ?")
+                                    .arg(SchemTip::Potreb)
+                                    .arg(SchemTip::CTP),
+            {address, address});
+        while (q.next()) {
+            if (q.value(0).toInt() == row->Id)
+                return RuleWriteRefusal(c, own);
+            const QString rule = BuildingRuleOf(c.Db, q.value(1).toInt(), q.value(0).toInt());
+            if (!rule.isEmpty() && !rules.contains(rule))
+                rules << rule;
+        }
+    }
+    if (rules.isEmpty())
+        return RuleWriteRefusal(c, own);
+    QString refusal;
+    for (const QString& rule : std::as_const(rules)) {
+        const QString why = RuleWriteRefusal(c, rule);
+        if (why.isEmpty())
+            return {};
+        if (refusal.isEmpty())
+            refusal = why;
+    }
+    return refusal;
 }
 
 TRemoteValue BuildingRecord(TCallContext& c)
 {
     const int address = c.Int(0);
-    const QString refusal = BuildingWriteRefusal(c);
+    const QString refusal = BuildingWriteRefusal(c, address);
     // The record is made only for a session that may write it, for the apply to find.
     if (refusal.isEmpty() && AddressExists(c, address))
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr) VALUES (?)"), {address});
@@ -244,7 +277,7 @@ void PrepareTenantRow(TCallContext& c, int tenant, int address)
     TPreparedProvider p = EditOnlyRow(TenantRows(c, QStringLiteral("Id = ? AND IdAddr = ?"), {tenant, address}),
         QStringLiteral("arendators"), QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdAddr")});
     p.Scope = {{QStringLiteral("IdAddr"), address}};
-    p.WriteRefusal = BuildingWriteRefusal(c);
+    p.WriteRefusal = BuildingWriteRefusal(c, address);
     c.Prepare(QStringLiteral("dspDop"), std::move(p));
 }
 
@@ -264,7 +297,7 @@ TRemoteValue TenantEdit(TCallContext& c)
 TRemoteValue TenantNew(TCallContext& c)
 {
     const int address = c.Int(1);
-    const QString refusal = BuildingWriteRefusal(c);
+    const QString refusal = BuildingWriteRefusal(c, address);
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
     if (!AddressExists(c, address))
@@ -277,7 +310,8 @@ TRemoteValue TenantNew(TCallContext& c)
 
 TRemoteValue TenantDelete(TCallContext& c)
 {
-    const QString refusal = BuildingWriteRefusal(c);
+    QSqlQuery tenant = c.Db.Exec(QStringLiteral("SELECT IdAddr FROM arendators WHERE Id = ?"), {c.Int(0)});
+    const QString refusal = BuildingWriteRefusal(c, tenant.next() ? tenant.value(0).toInt() : 0);
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
     c.Db.Exec(QStringLiteral("DELETE FROM arendators WHERE Id = ?"), {c.Int(0)});

@@ -260,33 +260,6 @@ const TSourceColumn& DescribedColumn(const TSourceKind& k, const QString& descri
     throw EHandlerError(QStringLiteral("%1: столбец \"%2\" не из таблицы вида %3").arg(method, descriptor).arg(k.Kind));
 }
 
-// A column's rule names the passport section of the grid's network; an object of another network
-// is written under the rule of its own passport for the same data (a water or wastewater
-// consumer's inlet data, building and numbers; a wastewater pipe's hydraulics, or a heat or water
-// pipe's through the wastewater grid).
-QString RuleOfNetwork(const QString& rule, int base)
-{
-    static const struct
-    {
-        const char* Heat; // the heat and water networks' rule
-        const char* Other; // the rule for the other networks
-        QList<int> OtherBases;
-    } pairs[] = {
-        {"Dat_Potr_VvodInfo", "Dat_PotrHydro_Main", {2, 3}},
-        {"Dat_Potr_DopInfo", "Dat_PotrHydro_DopInfo", {2, 3}},
-        {"Dat_Potr_Caption", "Dat_PotrHydro_Caption", {2, 3}},
-        {"Dat_Uch_HydroParams", "Dat_Uch_DrainParams", {3}},
-    };
-    for (const auto& p : pairs) {
-        const bool other = p.OtherBases.contains(base);
-        if (rule == QLatin1String(p.Heat) && other)
-            return QString::fromLatin1(p.Other);
-        if (rule == QLatin1String(p.Other) && !other)
-            return QString::fromLatin1(p.Heat);
-    }
-    return rule;
-}
-
 // The one record a write of the column edits, for the record id the grid holds.
 void PrepareWrite(
     TCallContext& c, const TSourceKind& k, int model, int record, const QString& descriptor, const QString& method)

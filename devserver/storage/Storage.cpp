@@ -233,6 +233,8 @@ void TStorage::CreateSchema()
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS potr_systems_consumer ON potr_systems (IdPotr)"));
         // The information windows read one consumer's calculated systems.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS calc_systems_consumer ON calc_systems (IdPotr)"));
+        // A building's record is written under the rule of the consumers at its address.
+        Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_address ON scheme_rows (IdAddress) WHERE Tip = 1"));
         // The imports find a consumer by its subscriber number and an element by its code, a row
         // of the workbook at a time.
         Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS scheme_rows_abon ON scheme_rows (IdObject, AbonNumber) "

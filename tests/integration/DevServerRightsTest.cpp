@@ -593,7 +593,7 @@ TEST_F(DevServerRightsTest, EveryDoorToAFieldChecksItsRuleNetworkAndModel)
     for (const char* rule :
         {"fn_Edit", "Dat_Uch_HydroParams", "Dat_CTP_Napor", "TempRezhim", "Kot_Dat_Ras", "Kot_Dat_Tehn", "Dat_CTP_Cap"})
         fServer.SetAccess(kEngineer, QString::fromLatin1(rule), 2);
-    // Heat consumers 9001 (two systems) and 9003 (none), a water consumer 9002 at address 501;
+    // Heat consumers 9001 (two systems) and 9003 (none), a water consumer 9002 at address 501 (a tenant 601 there);
     // heat pipe 9011, wastewater pipe 9012 and base heat pipe 9013; valve 9021; CTP 9031 and base
     // CTP 9032; base boiler house 9041.
     ASSERT_TRUE(fServer.Sql(QStringLiteral(
@@ -602,6 +602,7 @@ TEST_F(DevServerRightsTest, EveryDoorToAFieldChecksItsRuleNetworkAndModel)
         "(32, 'Водопровод', 2), (33, 'Канализация', 3);"
         "INSERT INTO addresses (Id, Cap) VALUES (501, 'ул. Садовая');"
         "INSERT INTO buildings (IdAddr, DopInfo) VALUES (501, 'до');"
+        "INSERT INTO arendators (Id, IdAddr) VALUES (601, 501);"
         "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, IdKontur, Cod, AbonNumber, IdAddress) VALUES "
         "(9001, 2, 1, 31, 0, 'П-1', '1', 0), (9002, 2, 1, 32, 0, 'П-2', '2', 501), (9003, 2, 1, 31, 0, 'П-3', '3', 0),"
         "(9011, 2, 2, 31, 0, '', '', 0), (9012, 2, 2, 33, 0, '', '', 0), (9013, 1, 2, 31, 0, '', '', 0),"
@@ -632,11 +633,22 @@ TEST_F(DevServerRightsTest, EveryDoorToAFieldChecksItsRuleNetworkAndModel)
             return EditFirstRow(c, QStringLiteral("dspDop"), QString::fromLatin1(field), value);
         };
     };
-    const auto building = [](TSocketConnection& c) {
-        Query(c, 9002, 201);
-        int address = 501;
-        c.Call(QStringLiteral("BuildingInfo"), {TArg::Ref(address), 0, QString(), 1});
-        return EditFirstRow(c, QStringLiteral("dspBuilding"), QStringLiteral("DopInfo"), QStringLiteral("после"));
+    // The building record of address 501 (the water consumer's) written with a consumer's passport
+    // open; a tenant made there.
+    const auto buildingFrom = [](int consumer, const char* text = "после") -> TCall {
+        return [consumer, text](TSocketConnection& c) {
+            Query(c, consumer, 201);
+            int address = 501;
+            c.Call(QStringLiteral("BuildingInfo"), {TArg::Ref(address), 0, QString(), 1});
+            return EditFirstRow(c, QStringLiteral("dspBuilding"), QStringLiteral("DopInfo"), QString::fromUtf8(text));
+        };
+    };
+    const TCall building = buildingFrom(9002);
+    const auto tenantFrom = [](int consumer) -> TCall {
+        return [consumer](TSocketConnection& c) {
+            Query(c, consumer, 201);
+            return Refusal([&] { c.Call(QStringLiteral("Arendators"), {0, 501, 3}); });
+        };
     };
     const char* const kPipeLength = "Table=Pipes, IdField=Id2D, Field=DlinaP";
     const QString foreign = QStringLiteral("не входит в данные объекта/варианта 2");
@@ -681,12 +693,23 @@ TEST_F(DevServerRightsTest, EveryDoorToAFieldChecksItsRuleNetworkAndModel)
             "SELECT count(*) FROM potr_systems WHERE IdPotr = 9003", {}},
         {"a water consumer's building under the water rule", "mixed", waterAt1, building,
             "SELECT DopInfo FROM buildings WHERE IdAddr = 501", QStringLiteral("\"Dat_PotrHydro_DopInfo\"")},
-        {"a water consumer's tenant under the water rule", "mixed", waterAt1,
-            [](TSocketConnection& c) {
-                Query(c, 9002, 201);
-                return Refusal([&] { c.Call(QStringLiteral("Arendators"), {0, 501, 3}); });
-            },
+        {"a water consumer's tenant under the water rule", "mixed", waterAt1, tenantFrom(9002),
             "SELECT count(*) FROM arendators WHERE IdAddr = 501", QStringLiteral("\"Dat_PotrHydro_DopInfo\"")},
+        // The building and tenants of an address follow the rule of the objects at it, not that of
+        // the passport the session happens to have open.
+        {"a water consumer's building sent with a heat consumer's passport open", "mixed", waterAt1, buildingFrom(9001),
+            "SELECT DopInfo FROM buildings WHERE IdAddr = 501", QStringLiteral("\"Dat_PotrHydro_DopInfo\"")},
+        {"a water consumer's tenant sent with a heat consumer's passport open", "mixed", waterAt1, tenantFrom(9001),
+            "SELECT count(*) FROM arendators WHERE IdAddr = 501", QStringLiteral("\"Dat_PotrHydro_DopInfo\"")},
+        {"a water consumer's tenant deleted with a heat consumer's passport open", "mixed", waterAt1,
+            [](TSocketConnection& c) {
+                Query(c, 9001, 201);
+                return Refusal([&] { c.Call(QStringLiteral("Arendators"), {601, 0, 4}); });
+            },
+            "SELECT count(*) FROM arendators WHERE Id = 601", QStringLiteral("\"Dat_PotrHydro_DopInfo\"")},
+        {"a water consumer's building with a heat consumer's passport open and the water rule", "mixed",
+            {{"Dat_PotrHydro_DopInfo", 2}, {"Dat_Potr_DopInfo", 1}}, buildingFrom(9001, "из паспорта П-1"),
+            "SELECT DopInfo FROM buildings WHERE IdAddr = 501", {}},
         {"a water consumer's building with the water rule, the heat ones at 1", "mixed",
             {{"Dat_PotrHydro_DopInfo", 2}, {"Dat_Potr_DopInfo", 1}, {"Dat_CTP_DopInfo", 1}}, building,
             "SELECT DopInfo FROM buildings WHERE IdAddr = 501", {}},

@@ -629,6 +629,9 @@ struct TNum
     double V;
 };
 
+// The condition of a pair's rows of a results table, with its source and network type.
+const QString kPairRows = QStringLiteral("IdIstok = ? AND IdNetwork = ?");
+
 // The rows a run gives one results table, stored against what the pair's earlier run left
 // there: a row that reads the same is not written again, a row the run no longer gives goes,
 // so that a repeated run of an unchanged network writes next to nothing. A column a run does
@@ -654,8 +657,16 @@ public:
             fColumns.append(c.Name);
             fWhole.push_back(c.Type == TValueType::Int32);
         }
-        fPerPair = fOwned == QLatin1String("IdIstok = ? AND IdNetwork = ?") && fKeys == 1 &&
-            t->TableConstraints.join(QString()).contains(QLatin1String("IdIstok, IdNetwork)"));
+    }
+
+    // The rows of a table that keeps an object's rows per pair, the pair in its key after the
+    // object: the pair's earlier run left the pair's rows, and a row the run no longer gives is
+    // the pair's own row of the object.
+    static TResultRows OfPair(TStorage& db, const QString& table, const TPair& pair)
+    {
+        TResultRows r(db, table, 1, kPairRows, {pair.Source, pair.Network});
+        r.fPerPair = true;
+        return r;
     }
 
     // The place of a column in a row; -1 when the table has none of the name.
@@ -696,11 +707,11 @@ public:
             QStringList where;
             for (int i = 0; i < fKeys; ++i)
                 where.append(QuoteIdent(fColumns[i]) + QStringLiteral(" = ?"));
-            // A table that keeps an object's rows per pair (the pair in its key) loses only the
-            // pair's own row of the object.
+            // A table that keeps an object's rows per pair loses only the pair's own row of the
+            // object.
             TRow pair;
             if (fPerPair) {
-                where.append(QStringLiteral("IdIstok = ? AND IdNetwork = ?"));
+                where.append(kPairRows);
                 for (const QVariant& v : std::as_const(fOwnedValues))
                     pair.push_back(v.toDouble());
             }
@@ -759,7 +770,9 @@ private:
 struct TPairResults
 {
     explicit TPairResults(TStorage& db, const TPair& pair)
-        : Results(db, QStringLiteral("calc_results"), 1,
+        : Db(db),
+          Pair(pair),
+          Results(db, QStringLiteral("calc_results"), 1,
               QStringLiteral("IdElem IN (SELECT IdElem FROM calc_pipes WHERE IdIstok = ? AND IdNetwork = ? "
                              "UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ? AND ?)"),
               {pair.Source, pair.Network, pair.Source, pair.Network, IsHeat(pair.Kind) ? 1 : 0}),
@@ -767,19 +780,24 @@ struct TPairResults
               QStringLiteral("EXISTS (SELECT 1 FROM calc_systems s WHERE s.IdPotr = calc_koef.IdElem AND "
                              "s.SysType = calc_koef.SysType AND s.IdIstok = ? AND s.IdNetwork = ?)"),
               {pair.Source, pair.Network}),
-          Pipes(db, QStringLiteral("calc_pipes"), 1, kOwn, {pair.Source, pair.Network}),
-          Nodes(db, QStringLiteral("calc_nodes"), 1, kOwn, {pair.Source, pair.Network}),
-          Systems(db, QStringLiteral("calc_systems"), 1, kOwn, {pair.Source, pair.Network}),
-          Sources(db, QStringLiteral("calc_sources"), 2, kOwn, {pair.Source, pair.Network}, false),
-          Throttles(db, QStringLiteral("calc_throttles"), 1, kOwn, {pair.Source, pair.Network})
+          Pipes(TResultRows::OfPair(db, QStringLiteral("calc_pipes"), pair)),
+          Nodes(TResultRows::OfPair(db, QStringLiteral("calc_nodes"), pair)),
+          Systems(TResultRows::OfPair(db, QStringLiteral("calc_systems"), pair)),
+          Sources(db, QStringLiteral("calc_sources"), 2, kPairRows, {pair.Source, pair.Network}, false),
+          Throttles(TResultRows::OfPair(db, QStringLiteral("calc_throttles"), pair))
     {}
     void Store()
     {
         for (TResultRows* t : {&Results, &Koef, &Pipes, &Nodes, &Systems, &Sources, &Throttles})
             t->Store();
+        // The pair's run is the latest: what a reader shows where it is asked for no source.
+        Db.Exec(QStringLiteral("INSERT OR REPLACE INTO calc_runs (IdIstok, IdNetwork, RunNo) VALUES (?, ?, "
+                               "(SELECT COALESCE(max(RunNo), 0) + 1 FROM calc_runs))"),
+            {Pair.Source, Pair.Network});
     }
 
-    static inline const QString kOwn = QStringLiteral("IdIstok = ? AND IdNetwork = ?");
+    TStorage& Db;
+    TPair Pair;
     TResultRows Results, Koef, Pipes, Nodes, Systems, Sources, Throttles;
 };
 
@@ -2086,6 +2104,23 @@ int CalculateModel(TStorage& db, int model, int heatMode, const QString& heatPar
             stored += work(db, quiet, run) == 0 ? 1 : 0;
         }
     return stored;
+}
+
+QString ResultPairOrder(const QString& alias, int source)
+{
+    QString order = source > 0 ? QStringLiteral("%1.IdIstok = %2 DESC, ").arg(alias).arg(source) : QString();
+    return order +
+        QStringLiteral("(SELECT run.RunNo FROM calc_runs run WHERE run.IdIstok = %1.IdIstok AND run.IdNetwork = "
+                       "%1.IdNetwork) DESC, %1.IdNetwork, %1.IdIstok")
+            .arg(alias);
+}
+
+QString ChosenResultRow(
+    const QString& table, const QString& alias, const QString& object, const QString& condition, int source)
+{
+    return QStringLiteral("%2.rowid = (SELECT x.rowid FROM %1 x WHERE x.%3 = %2.%3%4 ORDER BY %5 LIMIT 1)")
+        .arg(table, alias, object, condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition,
+            ResultPairOrder(QStringLiteral("x"), source));
 }
 
 TSchemeRowRef CalcSourceRow(TCallContext& c, int id)

@@ -1,8 +1,10 @@
 #pragma once
 // What the result tables read of the calculation's own rules (CalcHandlers.cpp): which rows are
-// sources.
+// sources, which of an object's stored results a reader shows.
 
 #include "gate/Gate.h"
+
+#include <QString>
 
 class TCallContext;
 class TStorage;
@@ -20,3 +22,17 @@ int CalculateModel(TStorage& db, int model, int heatMode, const QString& heatPar
 // them written into the consumers' and CTPs' source data as ResDrossel's export writes them
 // (no session: no rights are asked).
 void ExportThrottles(TStorage& db, int source, int network);
+
+// An object keeps a results row per pair (source, network type) whose run reached it. Every
+// reader of one object's results takes the same one of its rows: the asked source's (source > 0);
+// else, or where that source did not reach the object, the latest run's (calc_runs); rows that
+// no run order tells apart (a file of an older build) by the lowest network type, then source.
+// The asked network type is each reader's condition, not a preference: a window of the heating
+// network never shows the cold-water run's figures.
+// The ORDER BY terms, best first, over the rows of a results table under the alias.
+QString ResultPairOrder(const QString& alias, int source = 0);
+// The condition that the row of the table under the alias is the one its object shows, among
+// the table's rows of the same object (the column naming it) that meet the condition (over the
+// alias x; empty: all).
+QString ChosenResultRow(
+    const QString& table, const QString& alias, const QString& object, const QString& condition = {}, int source = 0);

@@ -27,6 +27,7 @@
 
 #include "gate/Gate.h"
 #include "gate/Models.h"
+#include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
 #include "handlers/PipeGraph.h"
 #include "storage/Storage.h"
@@ -34,6 +35,7 @@
 #include "calc/Traversal.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -257,15 +259,19 @@ QHash<int, TSegment> PipeSegments(TStorage& db, int model, int network, int sour
         s.DiamP = n(2) > 0 ? n(2) : n(3);
         s.DiamO = n(4) > 0 ? n(4) : (n(5) > 0 ? n(5) : s.DiamP);
     }
-    // A pipe two sources of the network reached has a row of each run: the graph's source's
-    // comes last and is the one kept.
+    // A pipe two sources of the network reached has a row of each run: the one every window
+    // shows comes first and is the one kept.
     QSqlQuery f =
         db.Exec(QStringLiteral("SELECT c.IdElem, c.RashodP, c.RashodO, c.PoteriP, c.PoteriO FROM calc_pipes c "
                                "JOIN scheme_rows p INDEXED BY scheme_rows_network_pipe_ends ON p.Id = c.IdElem "
-                               "WHERE p.Tip = 2 AND p.IdObject = ? AND "
-                               "p.IdNetwork = ? AND c.IdNetwork = ? ORDER BY c.IdIstok = ?, c.IdIstok"),
-            {model, network, network, source});
+                               "WHERE p.Tip = 2 AND p.IdObject = ? AND p.IdNetwork = ? AND c.IdNetwork = ? ORDER BY ") +
+                ResultPairOrder(QStringLiteral("c"), source),
+            {model, network, network});
+    QSet<int> taken;
     while (f.next()) {
+        if (taken.contains(f.value(0).toInt()))
+            continue;
+        taken.insert(f.value(0).toInt());
         TSegment& s = r[f.value(0).toInt()];
         s.RashodP = std::abs(f.value(1).toDouble());
         s.RashodO = std::abs(f.value(2).toDouble());
@@ -369,9 +375,10 @@ TRemoteValue DrainProfile(TCallContext& c)
                 length = 0;
             double hd = 0;
             if (along) {
-                QSqlQuery h = c.Db.Exec(QStringLiteral("SELECT HD FROM calc_pipes WHERE IdElem = ? AND IdNetwork = ? "
-                                                       "ORDER BY IdIstok = ? DESC LIMIT 1"),
-                    {along, network, source});
+                QSqlQuery h = c.Db.Exec(
+                    QStringLiteral("SELECT p.HD FROM calc_pipes p WHERE p.IdElem = ? AND p.IdNetwork = ? ORDER BY ") +
+                        ResultPairOrder(QStringLiteral("p"), source) + QStringLiteral(" LIMIT 1"),
+                    {along, network});
                 if (h.next())
                     hd = h.value(0).toDouble();
             }
@@ -445,9 +452,11 @@ TRemoteValue Pezometr(TCallContext& c)
                 visota = o.value(2).toDouble();
             }
             double naporP = 0, naporO = 0;
-            QSqlQuery h = c.Db.Exec(QStringLiteral("SELECT NaporP, NaporO FROM calc_nodes WHERE IdElem = ? AND "
-                                                   "IdNetwork = ? ORDER BY IdIstok = ? DESC LIMIT 1"),
-                {id, network, source});
+            QSqlQuery h = c.Db.Exec(
+                QStringLiteral("SELECT n.NaporP, n.NaporO FROM calc_nodes n WHERE n.IdElem = ? AND n.IdNetwork = ? "
+                               "ORDER BY ") +
+                    ResultPairOrder(QStringLiteral("n"), source) + QStringLiteral(" LIMIT 1"),
+                {id, network});
             if (h.next()) {
                 naporP = h.value(0).toDouble();
                 naporO = h.value(1).toDouble();

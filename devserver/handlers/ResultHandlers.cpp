@@ -97,17 +97,17 @@ QString NetworkCondition(const QString& column, int network, int firstKind, int 
 
 // The same for the systems of calc_systems under the alias cs: a system of a consumer on two
 // networks of the kinds (heating and hot water) keeps a row of each network's run, and a list of
-// every network of the kinds takes one of them, the lowest network's, so that it lists the
-// system once.
+// every network of the kinds takes the one of the source's the information windows show, so
+// that it lists the system once.
 QString SystemNetworkCondition(int network, int firstKind, int lastKind)
 {
     const QString cond = NetworkCondition(QStringLiteral("cs.IdNetwork"), network, firstKind, lastKind);
     if (network > 0)
         return cond;
-    return cond +
-        QStringLiteral(" AND cs.IdNetwork = (SELECT min(x.IdNetwork) FROM calc_systems x WHERE x.IdSystem = "
-                       "cs.IdSystem AND x.IdIstok = cs.IdIstok AND %1)")
-            .arg(NetworkCondition(QStringLiteral("x.IdNetwork"), network, firstKind, lastKind));
+    return cond + QStringLiteral(" AND ") +
+        ChosenResultRow(QStringLiteral("calc_systems"), QStringLiteral("cs"), QStringLiteral("IdSystem"),
+            QStringLiteral("x.IdIstok = cs.IdIstok AND ") +
+                NetworkCondition(QStringLiteral("x.IdNetwork"), network, firstKind, lastKind));
 }
 
 // The three by-reference integers every result read gives back as it got them.
@@ -476,8 +476,9 @@ TRemoteValue DiamReplace(TCallContext& c)
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
     GateWrite(c, row->Model, row->Tip, TSchemeWrite::SourceColumn);
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT RashodP, RashodO FROM calc_pipes WHERE IdElem = ? AND ") +
-            NetworkCondition(QStringLiteral("IdNetwork"), 0, kHeatKindFirst, kHeatKindLast),
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT p.RashodP, p.RashodO FROM calc_pipes p WHERE p.IdElem = ? AND ") +
+            NetworkCondition(QStringLiteral("p.IdNetwork"), 0, kHeatKindFirst, kHeatKindLast) +
+            QStringLiteral(" ORDER BY ") + ResultPairOrder(QStringLiteral("p")) + QStringLiteral(" LIMIT 1"),
         {id});
     if (!q.next())
         throw EHandlerError(QStringLiteral("GetDiamProekt: для участка %1 нет результатов расчета").arg(id));

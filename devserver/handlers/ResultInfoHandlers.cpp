@@ -21,10 +21,13 @@
 //     (calc/PipeCatalog.h) whose specific loss at the section's calculated flow lies within
 //     the range, per line: "aType" and "IsPod" 1 supply, 0 return (cold water: supply only),
 //     "DiamU", "DiamN", "Stenka", "DiamV", by diameter.
+// An object reached by several runs shows one of them, the same in every window
+// (ResultPairOrder): the asked source's, else the latest run's.
 // Each read passes the gate: an object of a model closed to the role is refused.
 
 #include "gate/Gate.h"
 #include "gate/Models.h"
+#include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
 #include "storage/Schema.h"
 #include "storage/Storage.h"
@@ -87,8 +90,9 @@ THandlerFn SystemRow(int sysType)
             TPreparedProvider::ReadOnly(c.Db.Select(
                 QStringLiteral("SELECT %1, r.Cod FROM calc_systems s JOIN scheme_rows r ON r.Id = s.IdPotr "
                                "WHERE s.IdPotr = ? AND s.IdIstok = ? AND s.SysType = ? AND (? <= 0 OR s.IdNetwork = ?) "
-                               "ORDER BY s.IdNetwork, s.IdSystem LIMIT 1")
-                    .arg(ColumnList(fields.mid(0, fields.size() - 1), QStringLiteral("s"))),
+                               "ORDER BY %2, s.IdSystem LIMIT 1")
+                    .arg(ColumnList(fields.mid(0, fields.size() - 1), QStringLiteral("s")),
+                        ResultPairOrder(QStringLiteral("s"), source)),
                 {found ? id : kNoRow, source, sysType, network, network}, fields)));
         return {};
     };
@@ -99,6 +103,8 @@ THandlerFn SectionRow(bool twoPipe)
     return [twoPipe](TCallContext& c) -> TRemoteValue {
         const int id = c.Int(0);
         const int network = c.Int(1);
+        // The two-pipe window names no source.
+        const int source = twoPipe ? 0 : c.Int(2);
         const std::optional<TSchemeRowRef> row = Readable(c, id);
         const QPair<QString, QString> diams =
             DiamColumns(kDiamKindCode + std::clamp(c.Int(3), 0, 2)).value_or(QPair<QString, QString>());
@@ -134,8 +140,8 @@ THandlerFn SectionRow(bool twoPipe)
         AddLineEndColumns(QStringLiteral("r"), fields, select, joins);
         c.Prepare(kPotrSystem,
             TPreparedProvider::ReadOnly(c.Db.Select(select + QStringLiteral(" FROM scheme_rows r") + joins +
-                    QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND (? <= 0 OR p.IdNetwork = ?) ORDER BY "
-                                   "p.IdIstok LIMIT 1"),
+                    QStringLiteral(" WHERE r.Id = ? AND r.Tip = 2 AND (? <= 0 OR p.IdNetwork = ?) ORDER BY ") +
+                    ResultPairOrder(QStringLiteral("p"), source) + QStringLiteral(" LIMIT 1"),
                 {row ? id : kNoRow, network, network}, fields)));
         return {};
     };
@@ -164,7 +170,8 @@ TRemoteValue SourceRow(TCallContext& c)
         TPreparedProvider::ReadOnly(c.Db.Select(select +
                 QStringLiteral(" FROM scheme_rows r JOIN calc_sources k ON k.IdIstok = r.Id LEFT JOIN istok_networks n "
                                "ON n.IdIstok = k.IdIstok AND n.IdNetwork = k.IdNetwork WHERE r.Id = ? AND "
-                               "(? <= 0 OR k.IdNetwork = ?) ORDER BY k.IdNetwork LIMIT 1"),
+                               "(? <= 0 OR k.IdNetwork = ?) ORDER BY ") +
+                ResultPairOrder(QStringLiteral("k"), id) + QStringLiteral(" LIMIT 1"),
             {row ? id : kNoRow, network, network}, fields)));
     return {};
 }
@@ -177,12 +184,12 @@ TRemoteValue NodeHeads(TCallContext& c)
     const std::optional<TSchemeRowRef> row = Readable(c, id);
     const QList<TFieldDef> fields = TableFields(
         QStringLiteral("calc_nodes"), {QStringLiteral("Geo"), QStringLiteral("NaporP"), QStringLiteral("NaporO")});
-    // The object keeps a row per source and network that reached it: the asked source's first.
     c.Prepare(kPotrSystem,
-        TPreparedProvider::ReadOnly(
-            c.Db.Select(QStringLiteral("SELECT Geo, NaporP, NaporO FROM calc_nodes WHERE IdElem = ? AND (? <= 0 OR "
-                                       "IdNetwork = ?) ORDER BY IdIstok <> ?, IdNetwork, IdIstok LIMIT 1"),
-                {row ? id : kNoRow, network, network, source}, fields)));
+        TPreparedProvider::ReadOnly(c.Db.Select(
+            QStringLiteral("SELECT n.Geo, n.NaporP, n.NaporO FROM calc_nodes n WHERE n.IdElem = ? AND (? <= 0 OR "
+                           "n.IdNetwork = ?) ORDER BY ") +
+                ResultPairOrder(QStringLiteral("n"), source) + QStringLiteral(" LIMIT 1"),
+            {row ? id : kNoRow, network, network}, fields)));
     return {};
 }
 
@@ -202,7 +209,8 @@ TRemoteValue GetDiamProekt(TCallContext& c)
         c.Db.Exec(QStringLiteral("SELECT p.RashodP, p.RashodO, COALESCE(t.IdBase, 0), COALESCE(s.SherP, 0), "
                                  "COALESCE(s.SherO, 0) FROM calc_pipes p JOIN scheme_rows r ON r.Id = p.IdElem "
                                  "LEFT JOIN network_types t ON t.Id = r.IdNetwork LEFT JOIN section_params s ON "
-                                 "s.IdSection = r.Id WHERE p.IdElem = ?"),
+                                 "s.IdSection = r.Id WHERE p.IdElem = ? ORDER BY ") +
+                ResultPairOrder(QStringLiteral("p"), c.Int(1)) + QStringLiteral(" LIMIT 1"),
             {row ? id : kNoRow});
     if (q.next()) {
         const bool water = q.value(2).toInt() == kWaterKind;

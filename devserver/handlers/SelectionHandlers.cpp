@@ -16,6 +16,7 @@
 // (its usage record is then not kept); the model must be open to the role, and only the
 // listed contours of the model that are open to the role are searched.
 
+#include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
 
 #include "gate/Models.h"
@@ -642,20 +643,21 @@ QString KindFrom(int k, QVariantList& params, int network)
         if (k >= 1) {
             from += QStringLiteral(" JOIN potr_systems ps ON ps.IdPotr = s.Id AND ps.SysType = %1")
                         .arg(kSystems[k - 1].SysType);
-            // A system two sources of the network reached keeps a row of each run: one is taken,
-            // so that the system stays one row of the selection.
-            from += QStringLiteral(" LEFT JOIN calc_systems cs ON cs.IdSystem = ps.Id AND cs.IdNetwork = ? AND "
-                                   "cs.IdIstok = (SELECT min(IdIstok) FROM calc_systems WHERE IdSystem = ps.Id AND "
-                                   "IdNetwork = ?)");
+            // A system two sources of the network reached keeps a row of each run: the one the
+            // information windows show is taken, so that the system stays one row of the selection.
+            from += QStringLiteral(" LEFT JOIN calc_systems cs ON cs.IdSystem = ps.Id AND cs.IdNetwork = ? AND ") +
+                ChosenResultRow(QStringLiteral("calc_systems"), QStringLiteral("cs"), QStringLiteral("IdSystem"),
+                    QStringLiteral("x.IdNetwork = ?"));
             params << network << network;
         }
     } else if (k == 9) {
         tips = QString::number(SchemTip::Pipe);
         from += QStringLiteral(" LEFT JOIN section_params sp ON sp.IdSection = s.Id"
-                               " LEFT JOIN calc_pipes cp ON cp.IdElem = s.Id AND cp.IdNetwork = ? AND cp.IdIstok = "
-                               "(SELECT min(IdIstok) FROM calc_pipes WHERE IdElem = s.Id AND IdNetwork = ?)"
-                               " LEFT JOIN scheme_rows nu ON nu.Id = abs(s.Nusel) AND nu.IdObject = s.IdObject"
-                               " LEFT JOIN scheme_rows ku ON ku.Id = abs(s.Kusel) AND ku.IdObject = s.IdObject");
+                               " LEFT JOIN calc_pipes cp ON cp.IdElem = s.Id AND cp.IdNetwork = ? AND ") +
+            ChosenResultRow(QStringLiteral("calc_pipes"), QStringLiteral("cp"), QStringLiteral("IdElem"),
+                QStringLiteral("x.IdNetwork = ?")) +
+            QStringLiteral(" LEFT JOIN scheme_rows nu ON nu.Id = abs(s.Nusel) AND nu.IdObject = s.IdObject"
+                           " LEFT JOIN scheme_rows ku ON ku.Id = abs(s.Kusel) AND ku.IdObject = s.IdObject");
         params << network << network;
     } else {
         static const int kTips[] = {SchemTip::Kotel, SchemTip::CTP, SchemTip::PNS, SchemTip::TKam, SchemTip::Regul,

@@ -1093,6 +1093,16 @@ QList<TTableDef> MakeTables()
             QStringLiteral("MaxPodpitka")},
         QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)"));
 
+    // The order of the runs: each pair's last run took the number after the highest stored. A
+    // reader that is asked for no source, or for one that did not reach the object, shows the
+    // latest run's results over it (handlers/CalcShared.h, ResultPairOrder). Apart from the results
+    // themselves, which read the same whatever order the runs came in.
+    t.append({QStringLiteral("calc_runs"),
+        {{QStringLiteral("IdIstok"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("IdNetwork"), T::Int32, 0, QStringLiteral("NOT NULL")},
+            {QStringLiteral("RunNo"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
+        {QStringLiteral("PRIMARY KEY (IdIstok, IdNetwork)")}});
+
     // The heat losses of each pipe of a source's network recalculated at an outdoor temperature
     // (Tnv): what a metre loses per kelvin above the soil (W/(m·K)) and the loss of the whole
     // pipe (kcal/h) on the supply and return line, by the kind of recalculation asked (Kind).

@@ -4,6 +4,7 @@
 
 #include "DevServer.h"
 
+#include "output/SelElements.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 
@@ -12,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -1132,6 +1134,133 @@ TEST_F(CalcServerTest, EveryNetworkKeepsItsResultsWhateverOrderTheRunsCameIn)
     EXPECT_EQ(stored(), first);
     EXPECT_EQ(seen(), firstSeen);
     EXPECT_FALSE(ChamberHeads(*fConn, chamber, kHeat, kotel).isEmpty());
+}
+
+namespace {
+
+// One field of the single row a DoQuery prepared in the data set, as text; "нет строки" when none.
+QString QueryField(TSocketConnection& c, const QList<TArg>& args, const QString& dataSet, const QString& field)
+{
+    c.Call(QStringLiteral("DoQuery"), args);
+    TClientDataSet ds(dataSet, &c);
+    ds.Open();
+    return ds.Eof() ? QStringLiteral("нет строки") : QString::number(ds.FieldByName(field)->AsFloat(), 'f', 3);
+}
+
+// The field of the row whose key field holds the id, as text; "нет строки" when none.
+QString RowField(TClientDataSet& ds, const QString& key, int id, const QString& field)
+{
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (ds.FieldByName(key)->AsInteger() == id)
+            return QString::number(ds.FieldByName(field)->AsFloat(), 'f', 3);
+    return QStringLiteral("нет строки");
+}
+
+} // namespace
+
+// A pipe and its end chamber that two runs of one network reached keep the figures of each
+// run: every reader of them shows the same run's, the asked source's where the reader names
+// one, else the latest run's. The section's windows, the result table, the piezometric graph,
+// the chamber's window and the selection agree.
+TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
+{
+    const int kotel = FirstOf(kKotel);
+    ASSERT_EQ(Run(kotel, kHeat, 0), 0);
+    // The pipe that leaves the boiler house, its end and its contour.
+    const QStringList pipe = One(QStringLiteral("SELECT p.Id || '|' || abs(p.Kusel) || '|' || p.IdKontur FROM "
+                                                "scheme_rows p JOIN calc_pipes c ON c.IdElem = p.Id AND c.IdIstok = "
+                                                "%1 AND c.IdNetwork = %2 JOIN calc_nodes n ON n.IdElem = abs(p.Kusel) "
+                                                "AND n.IdIstok = %1 AND n.IdNetwork = %2 WHERE p.Tip = 2 AND "
+                                                "abs(p.Nusel) = %1 ORDER BY p.Id LIMIT 1")
+                                     .arg(kotel)
+                                     .arg(kHeat))
+                                 .split(QLatin1Char('|'));
+    ASSERT_EQ(pipe.size(), 3);
+    const int section = pipe[0].toInt(), chamber = pipe[1].toInt();
+    // Another source of the model, of a higher id, whose run over the same objects came after
+    // the boiler house's: its rows are the boiler house's, every head 7 m higher (made behind the
+    // server's back).
+    const int other = One(QStringLiteral("SELECT min(Id) FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 72, 73, "
+                                         "74, 102) AND Id > %2")
+                              .arg(fModel)
+                              .arg(kotel))
+                          .toInt();
+    ASSERT_GT(other, kotel);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "CREATE TEMP TABLE p AS SELECT * FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %3;"
+        "UPDATE p SET IdIstok = %2, NaporPN = NaporPN + 7, NaporON = NaporON + 7, NaporPK = NaporPK + 7, "
+        "NaporOK = NaporOK + 7, RashodP = RashodP * 2, RashodO = RashodO * 2;"
+        "INSERT INTO calc_pipes SELECT * FROM p;"
+        "CREATE TEMP TABLE n AS SELECT * FROM calc_nodes WHERE IdIstok = %1 AND IdNetwork = %3;"
+        "UPDATE n SET IdIstok = %2, NaporP = NaporP + 7, NaporO = NaporO + 7;"
+        "INSERT INTO calc_nodes SELECT * FROM n;"
+        "INSERT OR REPLACE INTO calc_runs (IdIstok, IdNetwork, RunNo) VALUES (%2, %3, "
+        "(SELECT max(RunNo) + 1 FROM calc_runs));")
+                                .arg(kotel)
+                                .arg(other)
+                                .arg(kHeat)));
+    const int user = One(QStringLiteral("SELECT Id FROM users WHERE OsLogin = '%1'").arg(kUser)).toInt();
+    const int resultUser = One(QStringLiteral("SELECT IdUserRes FROM users WHERE Id = %1").arg(user)).toInt();
+    // What each reader shows: the pipe's end head on the supply line, or the chamber's.
+    const auto seen = [&](int source) {
+        std::map<std::string, QString> r;
+        int id = section, network = kHeat, src = source, kind = 0;
+        r["two-pipe section window"] = QueryField(*fConn, {TArg::Ref(id), TArg::Ref(network), 0, TArg::Ref(kind), 1201},
+            QStringLiteral("dspPotrSystem"), QStringLiteral("NaporPK"));
+        r["single-pipe section window"] =
+            QueryField(*fConn, {TArg::Ref(id), TArg::Ref(network), TArg::Ref(src), TArg::Ref(kind), 1211},
+                QStringLiteral("dspPotrSystem"), QStringLiteral("NaporPK"));
+        fConn->Call(QStringLiteral("DoQuery"), {0, TArg::Ref(network), TArg::Ref(src), TArg::Ref(kind), 1200});
+        TClientDataSet table(QStringLiteral("dspSchema"), fConn.get());
+        table.Open();
+        r["result table"] = RowField(table, QStringLiteral("Id"), section, QStringLiteral("NaporPK"));
+        const QStringList graph = GraphHeads(*fConn, source, kHeat, {kotel, chamber});
+        r["piezometric graph"] = graph.size() == 2
+            ? QString::number(graph[1].section(QLatin1Char('|'), 0, 0).toDouble(), 'f', 3)
+            : QString();
+        r["chamber window"] = QString::number(
+            ChamberHeads(*fConn, chamber, kHeat, source).section(QLatin1Char('|'), 1, 1).toDouble(), 'f', 3);
+        // The selection of the pipes by their end head, every head listed.
+        TElement e(etPipe, 0);
+        for (aValue& v : e.Values)
+            if (v.aCap == QStringLiteral("Напор в конечном узле (под.)")) {
+                v.inZapr = true;
+                v.aFloatMin = -1e6;
+                v.aFloatMax = 1e6;
+            }
+        fConn->Call(QStringLiteral("ClientQuery"),
+            {QStringLiteral("SET DATEFORMAT ymd\rINSERT StatTable (IdUser,OperDate,OperType) VALUES (%1,'20260101 "
+                            "10:00:00.000',50001) ")
+                    .arg(user) +
+                e.BuildSQL(TSelContext {fModel, kHeat, resultUser, pipe[2]})});
+        TClientDataSet selection(QStringLiteral("dspDop"), fConn.get());
+        selection.Open();
+        r["selection"] = RowField(selection, QStringLiteral("Id"), section, QStringLiteral("NaporPK"));
+        return r;
+    };
+    const auto expect = [&](int source, int pair) {
+        const QString end = One(QStringLiteral("SELECT printf('%.3f', NaporPK) FROM calc_pipes WHERE IdElem = %1 AND "
+                                               "IdIstok = %2 AND IdNetwork = %3")
+                                    .arg(section)
+                                    .arg(pair)
+                                    .arg(kHeat));
+        const QString head = One(QStringLiteral("SELECT printf('%.3f', NaporP) FROM calc_nodes WHERE IdElem = %1 AND "
+                                                "IdIstok = %2 AND IdNetwork = %3")
+                                     .arg(chamber)
+                                     .arg(pair)
+                                     .arg(kHeat));
+        for (const auto& [reader, value] : seen(source)) {
+            SCOPED_TRACE(
+                reader + ", asked for " + std::to_string(source) + ", expected the run of " + std::to_string(pair));
+            const bool ofChamber = reader == "piezometric graph" || reader == "chamber window";
+            EXPECT_EQ(value.toStdString(), (ofChamber ? head : end).toStdString());
+        }
+    };
+    // The other source's run came last, and it is the one asked for.
+    expect(other, other);
+    // The boiler house's run again: now the latest, and asked for.
+    ASSERT_EQ(Run(kotel, kHeat, 0), 0);
+    expect(kotel, kotel);
 }
 
 // A run that calculates nothing says why in the message log instead of ending as if it had:

@@ -497,8 +497,8 @@ void RegisterConsumerHandlers(THandlerTable& t)
         QStringLiteral("op 6: the address in `dspDop` (`Structure`, `Block`, `Number`, `StreetCap`)"));
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingRecord},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingRecord,
-        QStringLiteral("op 1: the building record of the address in `dspBuilding`, written under the building "
-                       "rule of the passport open"));
+        QStringLiteral("op 1: the building record of the address in `dspBuilding`, written from a consumer's or "
+                       "CTP's passport under the building rule of the objects at the address"));
     t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Purposes,
         QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`, `Color`, `DopInfo`)"));
     t.Add(QStringLiteral("Kadastr"), {kPlotList}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
@@ -507,11 +507,11 @@ void RegisterConsumerHandlers(THandlerTable& t)
     t.Add(QStringLiteral("Arendators"), {kTenantList}, tenantArgs, TenantList,
         QStringLiteral("op 1: the tenants of the address in `dspDop`"));
     t.Add(QStringLiteral("Arendators"), {kTenantEdit}, tenantArgs, TenantEdit,
-        QStringLiteral("op 2: one tenant in `dspDop` to edit, under the building rule of the passport open"));
+        QStringLiteral("op 2: one tenant in `dspDop` to edit, under the building rule of the objects at the address"));
     t.Add(QStringLiteral("Arendators"), {kTenantNew}, tenantArgs, TenantNew,
         QStringLiteral("op 3: a new tenant of the address, its row in `dspDop`; its id"));
     t.Add(QStringLiteral("Arendators"), {kTenantDelete}, tenantArgs, TenantDelete,
-        QStringLiteral("op 4: the tenant deleted, under the building rule of the passport open"));
+        QStringLiteral("op 4: the tenant deleted, under the building rule of the objects at its address"));
     t.Add(QStringLiteral("TeploPribor"), {1},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         HeatAppliances, QStringLiteral("op 1: the heating appliances in `dspSpisok` (`Id`, `Cap`)"));

@@ -176,11 +176,16 @@ void TStorage::CreateSchema()
             Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                      .arg(QuoteIdent(t.Name), parts.join(QStringLiteral(", "))));
 
-            // A file made by an older build lacks the columns added since; add them.
+            // A file made by an older build lacks the columns added since; add them. The stored
+            // key's columns (by their place in it) from the same read.
             QStringList present;
+            QList<std::pair<int, QString>> storedKey;
             QSqlQuery info = Exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(t.Name)));
-            while (info.next())
+            while (info.next()) {
                 present.append(info.value(1).toString());
+                if (info.value(5).toInt() > 0)
+                    storedKey.append({info.value(5).toInt(), info.value(1).toString()});
+            }
             for (const TColumnDef& c : t.Columns) {
                 if (present.contains(c.Name, Qt::CaseInsensitive))
                     continue;
@@ -188,7 +193,7 @@ void TStorage::CreateSchema()
                          .arg(QuoteIdent(t.Name), QuoteIdent(c.Name), SqlTypeOf(c.Type), c.Constraint)
                          .trimmed());
             }
-            WidenPrimaryKey(t, parts);
+            WidenPrimaryKey(t, parts, storedKey);
         }
         MoveYearPeriodsIntoGroups();
         // The pipe and section labels are loaded by kind in id order, a few in a town of many
@@ -291,14 +296,10 @@ QStringList PrimaryKeyOf(const TTableDef& t)
 // are kept per object and pair now, once per object then): the table is made anew with the
 // wider key and its rows copied, which fit it, as the narrower key kept them unique. A key that
 // is no wider is left as it is: its rows might not fit.
-void TStorage::WidenPrimaryKey(const TTableDef& t, const QStringList& definition)
+void TStorage::WidenPrimaryKey(
+    const TTableDef& t, const QStringList& definition, const QList<std::pair<int, QString>>& present)
 {
     const QStringList wanted = PrimaryKeyOf(t);
-    QList<std::pair<int, QString>> present;
-    QSqlQuery info = Exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(t.Name)));
-    while (info.next())
-        if (info.value(5).toInt() > 0)
-            present.append({info.value(5).toInt(), info.value(1).toString()});
     if (present.isEmpty() || present.size() >= wanted.size())
         return;
     for (const auto& [at, name] : std::as_const(present))

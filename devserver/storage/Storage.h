@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -130,7 +131,8 @@ private:
     // third of a second at a million). Triggers keep the count of each model's kind as rows
     // come, go or change model or kind, so that it is read at once.
     void KeepSchemeRowCounts();
-    void WidenPrimaryKey(const TTableDef& t, const QStringList& definition);
+    void WidenPrimaryKey(
+        const TTableDef& t, const QStringList& definition, const QList<std::pair<int, QString>>& present);
     // A scheme load answers every element row with all of its fields. Read from the table and
     // encoded, a row costs some forty column reads; its encoding is kept beside it instead
     // (scheme_rows_wire) and answered as it is. Triggers drop a row's encoding as the row is

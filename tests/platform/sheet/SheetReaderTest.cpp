@@ -218,6 +218,36 @@ TEST(SheetReader, BrokenAndHostileFilesGiveAnErrorNotACrash)
     EXPECT_EQ(s->RowCount(), 3);
 }
 
+// The first sheet is the one the workbook names first, through its relation, whatever prefix a
+// writer binds the namespaces to (here "x" for the sheet's own, "rel" for the relations'), and
+// not the part a book usually holds it in.
+TEST(SheetReader, TheFirstSheetIsFoundThroughItsRelationWhateverThePrefixes)
+{
+    const QByteArray workbook =
+        "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:rel=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><x:sheets>"
+        "<x:sheet name=\"Данные\" sheetId=\"2\" rel:id=\"rId7\"/><x:sheet name=\"Прочее\" sheetId=\"1\" "
+        "rel:id=\"rId1\"/></x:sheets></x:workbook>";
+    const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                            "<Relationship Id=\"rId7\" Target=\"/xl/worksheets/data.xml\"/></Relationships>";
+    const QByteArray data = "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<x:sheetData><x:row x:r=\"1\"><x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>Нагрузка</x:t>"
+                            "</x:is></x:c></x:row><x:row><x:c r=\"B2\"><x:v>0.250</x:v></x:c></x:row></x:sheetData>"
+                            "</x:worksheet>";
+    QString error;
+    const std::optional<TSheetReader> s = TSheetReader::FromBytes(
+        Package({{QStringLiteral("xl/workbook.xml"), workbook}, {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), SheetXml("<row><c><v>99</v></c></row>")},
+            {QStringLiteral("xl/worksheets/data.xml"), data}}),
+        &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->Cell(1, 2), QStringLiteral("Нагрузка"));
+    EXPECT_EQ(s->Cell(2, 2), QStringLiteral("0.25"));
+    EXPECT_EQ(s->Cell(1, 1), QString());
+    EXPECT_EQ(s->CellCount(), 2);
+}
+
 // A number cell reads as the general format shows it, whatever digits the file stores it in.
 TEST(SheetReader, NumbersReadInTheirShortestForm)
 {

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -61,6 +62,9 @@ public:
     TLossCellDelegate(QAbstractItemView* view, int firstNumber) : QStyledItemDelegate(view), fFirst(firstNumber)
     {
         view->setProperty("vdPaintsOwnText", true);
+        // A column made narrower or wider gives its figures another room.
+        if (auto* tree = qobject_cast<QTreeView*>(view))
+            connect(tree->header(), &QHeaderView::sectionResized, this, [this] { fFont.reset(); });
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -89,8 +93,8 @@ public:
 
 private:
     // One size for every figure of the tree, the largest in which each figure fits its
-    // designed column: a row reads as one line, not as figures of three sizes. Worked out
-    // once for each filling of the tree.
+    // column: a row reads as one line, not as figures of three sizes. Worked out once for
+    // each filling of the tree and each width of its columns.
     QFont NumbersFont(
         const QModelIndex& index, const QFont& base, const QString& text, const QRect& room, int flags) const
     {
@@ -98,8 +102,10 @@ private:
         if (!m)
             return FontToFit(text, base, room, flags, kLeastSize);
         if (m != fModel) {
+            // One connection to the model the tree shows, whatever it showed before.
+            disconnect(fModelReset);
             fModel = m;
-            connect(m, &QAbstractItemModel::modelReset, this, [this] { fFont.reset(); });
+            fModelReset = connect(m, &QAbstractItemModel::modelReset, this, [this] { fFont.reset(); });
             fFont.reset();
         }
         if (fFont && fFont->first == base)
@@ -127,7 +133,9 @@ private:
     }
 
     int fFirst;
-    mutable const TPoteriTreeModel* fModel = nullptr;
+    // Null once the model is gone, so that one made in its place is connected too.
+    mutable QPointer<const TPoteriTreeModel> fModel;
+    mutable QMetaObject::Connection fModelReset;
     mutable std::optional<std::pair<QFont, QFont>> fFont;
 };
 

@@ -36,7 +36,7 @@ const QString kNoUpdateKey =
 // No key named: nothing may be installed, whatever the folder holds. The message log says why.
 bool RefusedForWantOfKey(const TIniFile& ini)
 {
-    if (UpdateKeyNamed(ini))
+    if (UpdatePublicKey(ini).Named)
         return false;
     qWarning("Self-update: no public key named; nothing is installed");
     if (MsgForm)
@@ -369,7 +369,7 @@ bool TSelfUpdate::UpdateFromFolder(TIniFile& ini)
         return false;
 
     const QString programName = name + ProgramFileSuffix();
-    TFolderUpdate update(shared, fDir, UpdatePublicKey(ini));
+    TFolderUpdate update(shared, fDir, UpdatePublicKey(ini).Key);
     if (!QFileInfo::exists(update.Shared(programName))) {
         ShowMessageBox(kNoUpdateFile);
         return false;
@@ -471,7 +471,7 @@ bool TSelfUpdate::UpdateOverFtp(TIniFile& ini)
                 return true;
             });
         },
-        UpdatePublicKey(ini));
+        UpdatePublicKey(ini).Key);
     if (!manifest.Ensure())
         return failed(QStringLiteral("no signed list of files"));
 

@@ -130,19 +130,17 @@ const TUpdateManifestEntry* TUpdateManifest::Find(const QString& path) const
     return nullptr;
 }
 
-bool UpdateKeyNamed(const TIniFile& ini)
+TUpdateKey UpdatePublicKey(const TIniFile& ini)
 {
-    return !ini.ReadString(QStringLiteral("Update"), QStringLiteral("PublicKey")).trimmed().isEmpty() ||
-        !QStringLiteral(VD_UPDATE_PUBLIC_KEY).trimmed().isEmpty();
-}
-
-QByteArray UpdatePublicKey(const TIniFile& ini)
-{
-    QString text = ini.ReadString(QStringLiteral("Update"), QStringLiteral("PublicKey"));
-    if (text.trimmed().isEmpty())
-        text = QStringLiteral(VD_UPDATE_PUBLIC_KEY);
-    const QByteArray key = QByteArray::fromBase64(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    return key.size() == crypto_sign_PUBLICKEYBYTES ? key : QByteArray();
+    QString text = ini.ReadString(QStringLiteral("Update"), QStringLiteral("PublicKey")).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral(VD_UPDATE_PUBLIC_KEY).trimmed();
+    TUpdateKey key;
+    key.Named = !text.isEmpty();
+    key.Key = QByteArray::fromBase64(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (key.Key.size() != crypto_sign_PUBLICKEYBYTES)
+        key.Key.clear();
+    return key;
 }
 
 struct TSha256::TState

@@ -55,14 +55,19 @@ private:
 // or ".." part.
 bool IsSafeRelativePath(const QString& path);
 
-// The public key (32 bytes) that update lists must be signed with: key
-// "PublicKey" of section "Update" (base64) when it is set, else the key the
-// build was given (-DVD_UPDATE_PUBLIC_KEY). Empty when neither holds a key, so
-// that nothing verifies.
-QByteArray UpdatePublicKey(const TIniFile& ini);
-// Whether the settings or the build name a key at all. The client trusts no key
-// of its own: without one, self-update installs nothing.
-bool UpdateKeyNamed(const TIniFile& ini);
+// The public key that update lists must be signed with: key "PublicKey" of
+// section "Update" (base64) when it is set, else the key the build was given
+// (-DVD_UPDATE_PUBLIC_KEY).
+struct TUpdateKey
+{
+    // Whether the settings or the build name a key at all. The client trusts no
+    // key of its own: without one, self-update installs nothing.
+    bool Named = false;
+    // The key's 32 bytes; empty when what is named is not a key, so that nothing
+    // verifies.
+    QByteArray Key;
+};
+TUpdateKey UpdatePublicKey(const TIniFile& ini);
 
 // SHA-256 of a whole buffer, and an incremental one for files read in pieces.
 QByteArray Sha256(const QByteArray& data);

@@ -4,12 +4,14 @@
 // sorting, the two spreadsheets read back by other readers, and the printed report.
 
 #include "DemoClientFixture.h"
+#include "CaptionFit.h"
 #include "ExternalReaders.h"
 #include "UserActions.h"
 
 #include "losses/CalcTeploPoteriForm.h"
 #include "losses/SvPoteriForm.h"
 #include "losses/SvPoteriOutputs.h"
+#include "platform/ui/PaintedText.h"
 #include "scheme/arrays/SchemArrays.h"
 #include "shell/MsgForm.h"
 #include "shell/ParamSet.h"
@@ -20,16 +22,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -386,6 +393,92 @@ TEST_F(HeatLossesTest, TheSummaryFiltersSortsAndCountsHours)
     EXPECT_EQ(Num(s->SumGrid->item(0, 1)->text()), 0);
     ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Печать"))));
     EXPECT_EQ(fClient.Boxes.Texts.last(), QStringLiteral("Отсутствуют данные для печати"));
+}
+
+// The figures of the summary's tree share one size, the largest in which each fits its column,
+// measured again for each filling and for each width the user drags a column to: narrowed, a
+// column's figures still fit in a smaller size; widened back, they return to the size they had.
+TEST_F(HeatLossesTest, TheFiguresAreMeasuredAgainForEachFillingAndEachWidthOfTheirColumn)
+{
+    TMainCForm* f = OpenOwn();
+    ASSERT_NE(f, nullptr);
+    TSvPoteriForm* s = Request(f, 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->isVisible());
+    QTreeView* tree = s->PotUchVST;
+    QHeaderView* header = tree->header();
+    TPaintedTexts painted;
+    constexpr int kColumn = 7;
+    // The figures of the sections' rows as the tree paints them now, all rows open, and those
+    // rows alone, as the user sees them scrolled among a network's sections (the rows of the
+    // sources and networks, in fonts of their own, are measured apart); a failure names what is
+    // wrong with them.
+    struct TFigures
+    {
+        double Size = 0;
+        int Widest = 0; // of the column, in the size painted
+        int Count = 0;
+    };
+    const auto figures = [&](const char* when) {
+        SCOPED_TRACE(when);
+        tree->expandAll();
+        QRegion sections;
+        for (QModelIndex i = tree->indexAt(QPoint(1, 1)); i.isValid(); i = tree->indexBelow(i))
+            if (s->Model->Node(s->Model->NodeOf(i)).aLevel == 2)
+                sections += QRect(0, tree->visualRect(i).y(), tree->viewport()->width(), tree->visualRect(i).height());
+        painted.Clear();
+        QPixmap shot(tree->viewport()->size());
+        tree->viewport()->render(&shot, QPoint(), sections);
+        TFigures r;
+        for (const TPaintedText& t : painted.Texts()) {
+            if (qstrcmp(t.Painter, "loss cell") != 0)
+                continue;
+            ++r.Count;
+            if (r.Size == 0)
+                r.Size = t.Font.pointSizeF();
+            EXPECT_EQ(t.Font.pointSizeF(), r.Size) << "\"" << t.Text.toStdString() << "\": one size for all";
+            EXPECT_TRUE(TextFitsBox(t.Text, t.Font, t.Box, t.Flags) || t.Font.pointSizeF() <= kLeastReadableSize)
+                << "\"" << t.Text.toStdString() << "\" in " << t.Font.pointSizeF() << " pt is cut to " << t.Box.width()
+                << " px";
+            if (header->logicalIndexAt(int(t.Box.center().x())) == kColumn)
+                r.Widest = std::max(r.Widest, QFontMetrics(t.Font).horizontalAdvance(t.Text));
+        }
+        EXPECT_GT(r.Count, 10);
+        EXPECT_GT(r.Widest, 0) << "no figure of column " << kColumn;
+        return r;
+    };
+    const TFigures shown = figures("as opened");
+
+    // Refilled several times, once over the figures of a hundred thousand hours, and back.
+    const auto refresh = [&] { ASSERT_TRUE(Click(FindButton(s, QStringLiteral("Обновить")))); };
+    refresh();
+    refresh();
+    ASSERT_TRUE(Click(s->KolChasovCB));
+    ASSERT_TRUE(TypeInto(s->KolChasovEdit, QStringLiteral("100000")));
+    refresh();
+    const TFigures longer = figures("for a hundred thousand hours");
+    EXPECT_GT(longer.Widest, shown.Widest);
+    ASSERT_TRUE(Click(s->KolChasovCB));
+    refresh();
+    EXPECT_EQ(figures("refilled as opened").Size, shown.Size);
+
+    // The right edge of the column dragged on the header, as the user widens or narrows it.
+    const auto drag = [&](int width) {
+        const int y = header->height() / 2;
+        const QPoint edge(header->sectionViewportPosition(kColumn) + header->sectionSize(kColumn) - 1, y);
+        const QPoint to = edge + QPoint(width - header->sectionSize(kColumn), 0);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(header->viewport(), to);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+        return header->sectionSize(kColumn);
+    };
+    const int designed = header->sectionSize(kColumn);
+    // Too narrow for its widest figure in the size shown.
+    const int narrow = shown.Widest * 4 / 5 + 3;
+    ASSERT_EQ(drag(narrow), narrow);
+    EXPECT_LT(figures("narrowed").Size, shown.Size);
+    ASSERT_EQ(drag(designed), designed);
+    EXPECT_EQ(figures("widened back").Size, shown.Size);
 }
 
 // A network with two purposes at the source: two network nodes of the same caption, each listing

@@ -592,6 +592,29 @@ TEST_F(SchemOutputTest, TheContourButtonsStepThroughTheContoursAndStopAtEitherEn
     EXPECT_EQ(ActiveKontur.Id, start) << "the print's stepping leaves the scheme's contour";
 }
 
+// The export dialog sent to the task bar the moment it is up, and brought back: under a window
+// manager it leaves the screen and comes back, the manager's doing, as the user sees it.
+TEST_F(SchemOutputTest, TheDemoTownExportDialogGoesDownAndComesBackFromTheMomentItIsUp)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_TRUE(f);
+    f->NetworksCB->setCurrentIndex(1);
+    f->NetworksCBChange();
+    TDialogRecorder rec;
+    bool seen = false;
+    rec.OnModal = [&](QDialog& d) {
+        auto* form = dynamic_cast<TExportSchemForm*>(&d);
+        if (!form || seen)
+            return;
+        seen = true;
+        EXPECT_TRUE(MinimiseAndRestore(form));
+        EXPECT_TRUE(form->isVisible());
+        d.reject();
+    };
+    ASSERT_TRUE(Trigger(FindAction(f, QStringLiteral("ExportVectorBtn"))));
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(SchemOutputTest, TheDemoTownExportsInBothVersionsWithItsLayersAndCyrillicCaptions)
 {
     TMainCForm* f = ShowActiveClient();

@@ -4,14 +4,18 @@
 
 #include "TestLocale.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 TEST(TestLocaleTest, TheEntryIsTheLocaleOfTheClient)
 {
@@ -43,4 +47,41 @@ TEST(TestLocaleTest, TheCLibraryKeepsThePointAndTakesTheLanguage)
     const QByteArray all = qgetenv("LC_ALL");
     if (!all.isEmpty())
         EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), all.constData());
+}
+
+// A run whose environment names, in any of the entries Qt or the C library read, a locale the C
+// library lacks stops before its first case, naming the entry; one that names locales it has
+// runs. The program is started once more for each environment, with no entry but the one given.
+TEST(TestLocaleTest, AnEntryNamingALocaleTheCLibraryLacksStopsTheRun)
+{
+    struct TCase
+    {
+        const char* Entry;
+        const char* Locale;
+        int Status;
+    };
+    const TCase cases[] = {{"LC_ALL", "xx_XX.UTF-8", 2}, {"LANG", "xx_XX.UTF-8", 2}, {"LC_NUMERIC", "xx_XX.UTF-8", 2},
+        {"LC_TIME", "xx_XX.UTF-8", 2}, {"LANG", "C.UTF-8", 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Entry) + "=" + c.Locale);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : env.keys())
+            if (key == QLatin1String("LANG") || key.startsWith(QLatin1String("LC_")) ||
+                key == QLatin1String("VD_TEST_LOCALE"))
+                env.remove(key);
+        env.insert(QString::fromLatin1(c.Entry), QString::fromLatin1(c.Locale));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        // A case that checks nothing without a locale entry: the run ends as soon as it started.
+        run.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=TestLocaleTest.TheEntryIsTheLocaleOfTheClient")});
+        ASSERT_TRUE(run.waitForFinished(120000));
+        const QString said = QString::fromLocal8Bit(run.readAll());
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), c.Status) << said.toStdString();
+        if (c.Status != 0)
+            EXPECT_TRUE(said.contains(QStringLiteral("no locale %1 (named by %2)").arg(c.Locale, c.Entry)))
+                << said.toStdString();
+    }
 }

@@ -96,8 +96,14 @@ protected:
         f->showMaximized();
         EXPECT_TRUE(QTest::qWaitFor([&] { return Framed(*f); }, 10000))
             << "the window manager " << qgetenv("VD_WINDOW_MANAGER").constData() << " framed no window";
+        // A frame left at its normal size would make every check below one of some other window.
         const QRect area = f->screen()->availableGeometry();
-        QTest::qWaitFor([&] { return FrameOf(*f) == area; }, 2000);
+        if (!QTest::qWaitFor([&] { return FrameOf(*f) == area; }, 2000)) {
+            ADD_FAILURE() << "the main window \"" << S(f->windowTitle()) << "\" (" << f->metaObject()->className()
+                          << ") was never maximised by " << qgetenv("VD_WINDOW_MANAGER").constData() << ": its frame "
+                          << S(Rect(FrameOf(*f))) << ", the available area " << S(Rect(area));
+            return nullptr;
+        }
         return f;
     }
 

@@ -455,7 +455,7 @@ TEST_F(SelfUpdateTest, AKeySettingThatHoldsNoKeyVerifiesNothing)
 TEST_F(SelfUpdateTest, WithoutAKeyNothingIsInstalledAndTheMessageLogSaysWhy)
 {
     ASSERT_TRUE(Ini->WriteString("Update", "PublicKey", QString()));
-    if (UpdateKeyNamed(*Ini))
+    if (UpdatePublicKey(*Ini).Named)
         GTEST_SKIP() << "this build was given a key of its own";
     TMsgForm log(nullptr);
     log.Init();

@@ -10,9 +10,9 @@
 namespace test_locale {
 
 // Before the application object is made: the entry, when given, becomes the language of the
-// process. Its name, or empty without the entry. A language named by LC_ALL (by the entry, or
-// set by the run itself) that the C library cannot take ends the program at once with a message
-// and a failing exit status.
+// process. Its name, or empty without the entry. A language named by LC_ALL, by another LC_*
+// category or by LANG (by the entry, or set by the run itself) that the C library cannot take
+// ends the program at once with a message and exit status 2.
 QString ApplyFromEnvironment();
 // After the application object is made: the default locale follows the entry.
 void SetDefaultFromEnvironment();

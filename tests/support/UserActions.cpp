@@ -391,14 +391,36 @@ bool MinimiseAndRestore(QWidget* w)
         ADD_FAILURE() << "Cannot minimise the hidden window " << w->objectName().toStdString();
         return false;
     }
+    // The user minimises a window that is on the screen: one just shown, which the window
+    // manager has not yet mapped, takes no state from it and stays up.
+    if (!QTest::qWaitForWindowExposed(frame)) {
+        ADD_FAILURE() << "The window " << w->objectName().toStdString() << " never came on the screen";
+        return false;
+    }
+    // Under a window manager a window of its own goes down and comes back when the manager has
+    // unmapped and mapped it, some events later: that is waited for, not the state asked for. On
+    // an X screen without one nothing would go down, and the state asked for would pass for it.
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (onX && qEnvironmentVariableIsEmpty("VD_WINDOW_MANAGER")) {
+        ADD_FAILURE() << "Minimising " << w->objectName().toStdString()
+                      << " on an X screen without a window manager proves nothing: run under "
+                         "tests/support/xvfb-wm-run";
+        return false;
+    }
+    const bool managed = onX && frame->isWindow();
     frame->showMinimized();
     QCoreApplication::processEvents();
-    const bool minimised = frame->isMinimized();
+    const bool minimised = managed
+        ? QTest::qWaitFor([&] { return frame->isMinimized() && !frame->windowHandle()->isExposed(); }, 5000)
+        : frame->isMinimized();
     frame->showNormal();
     QCoreApplication::processEvents();
+    const bool restored = !frame->isMinimized() && (!managed || QTest::qWaitForWindowExposed(frame));
     if (!minimised)
         ADD_FAILURE() << "The window " << w->objectName().toStdString() << " did not minimise";
-    return minimised && !frame->isMinimized() && w->isVisible();
+    else if (!restored)
+        ADD_FAILURE() << "The window " << w->objectName().toStdString() << " did not come back";
+    return minimised && restored && w->isVisible();
 }
 
 QImage Picture(QWidget* w)

@@ -66,9 +66,10 @@ QStringList MenuCaptions(QMenu* menu);
 // widget that shows it when there is one, else through its menu.
 bool Trigger(QAction* action);
 
-// Minimises the window that holds `w` (its sub-window of the frame, else its own window) and
-// restores it, as the user does from the task bar or the frame; false (and a test failure)
-// when it is hidden or did not go down.
+// Minimises the window that holds `w` (its sub-window of the frame, else its own window) once
+// it is on the screen, and restores it, as the user does from the task bar or the frame; false
+// (and a test failure) when it is hidden, did not go down or did not come back. Under a window
+// manager a window of its own must really leave the screen and come back.
 bool MinimiseAndRestore(QWidget* w);
 
 // What the window shows now, at one device pixel per logical pixel.

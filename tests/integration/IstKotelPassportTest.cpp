@@ -2,6 +2,7 @@
 // scheme as an information click opens it, its rows written and its name taken only after the
 // scheme row took it, its rules, its boilers through their dialog and its pump group window.
 
+#include "CaptionFit.h"
 #include "PassportFixture.h"
 #include "UserActions.h"
 
@@ -350,6 +351,12 @@ TEST_F(IstKotelPassportTest, ThePumpGroupBuildsItsChartAndWritesOnOk)
         EXPECT_TRUE(chart.Series(kPumpPoint).Marks);
         EXPECT_TRUE(ui_test::Click(w->NetCBox));
         ui_test::SaveArtefact(ui_test::Picture(w), QStringLiteral("kotel-pump-group.png"));
+        // The axes' labels and titles as Qt Charts lays them out: whole, in the locale's notation.
+        const QStringList texts = ui_test::ShownTexts(*w->Chart1);
+        EXPECT_TRUE(texts.contains(chart.Left.Title)) << S(texts.join(QLatin1Char('|')));
+        EXPECT_TRUE(ui_test::CutCaptions(*w->Chart1).isEmpty()) << S(ui_test::CutCaptions(*w->Chart1).join('\n'));
+        EXPECT_TRUE(ui_test::NumbersWithOtherSeparator(texts).isEmpty()) << S(texts.join(QLatin1Char('|')));
+        EXPECT_TRUE(ui_test::RawNumbers(texts).isEmpty()) << S(texts.join(QLatin1Char('|')));
 
         // No pumps in parallel: the chart cannot be built.
         EXPECT_TRUE(ui_test::TypeInto(w->DBEdit8, QStringLiteral("0")));

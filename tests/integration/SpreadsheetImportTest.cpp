@@ -713,19 +713,23 @@ TEST_F(ObjectImportTest, CraftedWorkbooksAreRefusedWhileTheWindowStaysAlive)
     {
         QString File;
         QString Why;
+        // The ".xls" is refused from its declarations within milliseconds, before the loop need
+        // turn; the crafted ".xlsx" kinds are read for a good while first.
+        bool Long;
     };
     QList<TCase> cases;
     const QString declared = dir.filePath(QStringLiteral("объявлено.xls"));
     ASSERT_TRUE(WriteDeclaredXls(declared, 4, 65536, 256));
     cases.append({declared,
         QStringLiteral("листы книги объявлены больше чем на %1 ячеек, которые может прочесть импорт")
-            .arg(TSheetReader::Limits().DeclaredCells)});
+            .arg(TSheetReader::Limits().DeclaredCells),
+        false});
     const QString cells = dir.filePath(QStringLiteral("ячейки.xlsx"));
     ASSERT_TRUE(WriteCraftedXlsx(cells, TCraftedXlsx::ManyShortCells, 0.1));
-    cases.append({cells, QStringLiteral("данные книги больше 4 МБ, которые может удержать импорт")});
+    cases.append({cells, QStringLiteral("данные книги больше 4 МБ, которые может удержать импорт"), true});
     const QString bomb = dir.filePath(QStringLiteral("элементы.xlsx"));
     ASSERT_TRUE(WriteCraftedXlsx(bomb, TCraftedXlsx::SpreadTinyElements, 1 / 6.0));
-    cases.append({bomb, QStringLiteral("связи книги: в книге больше 1000000 элементов")});
+    cases.append({bomb, QStringLiteral("связи книги: в книге больше 1000000 элементов"), true});
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File.toStdString());
@@ -756,7 +760,8 @@ TEST_F(ObjectImportTest, CraftedWorkbooksAreRefusedWhileTheWindowStaysAlive)
         };
         EXPECT_TRUE(Trigger(FindAction(f, QStringLiteral("acImportExcel"))));
         EXPECT_TRUE(checked);
-        EXPECT_GT(ticksDuringRead, 0) << "the window's event loop stood still while the workbook was read";
+        if (c.Long)
+            EXPECT_GT(ticksDuringRead, 0) << "the window's event loop stood still while the workbook was read";
     }
 
     // The system-parameters import, by its command, with the declared book.

@@ -1,9 +1,13 @@
 #include "CaptionFit.h"
 
+#include <QAbstractAxis>
 #include <QAbstractButton>
+#include <QChart>
+#include <QChartView>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetricsF>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -207,6 +211,17 @@ void Collect(QWidget& window, QStringList& out, bool cut)
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             if (!cut && !c->isEditable())
                 out << c->currentText();
+        } else if (auto* chart = qobject_cast<QChartView*>(w)) {
+            // Qt Charts lays out and paints its axes' labels and titles and its legend itself,
+            // as text items of its scene; labels with no room are cut short ("12…").
+            if (!chart->chart() || !chart->scene())
+                continue;
+            for (const QAbstractAxis* a : chart->chart()->axes())
+                if (cut && a->isVisible() && a->labelsVisible() && a->labelsTruncated())
+                    out << Line(*w, a->titleText(), QStringLiteral("the axis' labels are cut short"));
+            for (const QGraphicsItem* item : chart->scene()->items())
+                if (const auto* t = dynamic_cast<const QGraphicsTextItem*>(item); t && !cut && t->isVisible())
+                    out << t->toPlainText();
         }
         if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
             // A view whose delegate paints its own numbers notes them through the recorder.

@@ -42,10 +42,12 @@ private:
 };
 
 // The captions and numbers of the window (and its visible children) that do not fit, one line
-// each: "ClassName/objectName "text": needs W, has w".
+// each: "ClassName/objectName "text": needs W, has w"; a chart axis whose labels Qt Charts cut
+// short is one too.
 QStringList CutCaptions(QWidget& window);
 // Every caption and number text the window shows (labels, buttons, group titles, tabs, headers,
-// the cells of its item views in view, its edits and status texts).
+// the cells of its item views in view, its edits and status texts, the axes' labels and titles
+// and the legends of its charts).
 QStringList ShownTexts(QWidget& window);
 // Of these texts, those that write a decimal number with the other separator than the locale's
 // (QLocale()); dates ("17.12.2026") and times are no numbers here.

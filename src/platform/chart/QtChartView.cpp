@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
 #include <QScatterSeries>
@@ -48,6 +49,13 @@ TQtChartView::TQtChartView(QWidget* parent) : QWidget(parent)
     fTitle->setFont(f);
     fQtChart = new QChart;
     fQtChart->legend()->setAlignment(Qt::AlignBottom);
+    // Qt Charts writes its axes' labels and its point labels with a point whatever the locale
+    // unless told otherwise: in the user's notation, without thousands separators as every
+    // figure of the program.
+    QLocale numbers;
+    numbers.setNumberOptions(numbers.numberOptions() | QLocale::OmitGroupSeparator);
+    fQtChart->setLocale(numbers);
+    fQtChart->setLocalizeNumbers(true);
     fView = new QChartView(fQtChart);
     fView->setRenderHint(QPainter::Antialiasing);
     v->addWidget(fTitle);

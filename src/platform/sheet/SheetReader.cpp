@@ -5,13 +5,15 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTemporaryFile>
-#include <QXmlStreamReader>
+#include <QStringDecoder>
 
+#include <expat.h>
 #include <freexl.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -777,184 +781,253 @@ std::optional<TSheetReader> ReadXls(const QString& fileName, TReadBudget& budget
 
 // -- Excel 2007 ----------------------------------------------------------------------------
 
-// One entry of the archive read as a stream: minizip inflates it as the XML reader asks.
-// (The system's minizip is the one the spreadsheet writer already uses: a second copy of it in
-// the process would clash with it.) The XML reader keeps a whole token (a text, a tag, a
-// comment) in memory before it hands it over, so the entry is cut off, and its reading fails,
-// once a token grows past any a workbook needs, the workbook's parts together inflate past
-// their bound, or the read's time is up: a crafted package then costs a megabyte and a moment,
-// not its inflated size.
-class TEntryDevice : public QIODevice
+// A name without its prefix; qualified tells whether it had one. The reader takes elements by
+// their local names whatever namespace they are in (a writer may bind the usual one to any
+// prefix, or to none), and expat's own namespace processing, which builds every name anew, costs
+// more than the rest of a cell's reading.
+std::string_view LocalName(const XML_Char* name, bool* qualified = nullptr)
+{
+    const XML_Char* local = name;
+    const XML_Char* end = name;
+    for (; *end; ++end) {
+        if (*end == ':')
+            local = end + 1;
+    }
+    if (qualified)
+        *qualified = local != name;
+    return std::string_view(local, size_t(end - local));
+}
+
+// The value of an attribute without a prefix; nullptr when the element has none of that name.
+const XML_Char* Attribute(const XML_Char** atts, std::string_view name)
+{
+    for (; *atts; atts += 2) {
+        if (name == atts[0])
+            return atts[1];
+    }
+    return nullptr;
+}
+
+// Appends UTF-8 text (whole characters, as expat hands them over) to a QString: plain ASCII,
+// which numbers and most texts of a sheet are, copied as it is, the rest through Qt's decoder.
+void AppendUtf8(QString& out, std::string_view s)
+{
+    if (std::all_of(s.begin(), s.end(), [](char c) { return uchar(c) < 0x80; })) {
+        out.append(QLatin1StringView(s.data(), qsizetype(s.size())));
+        return;
+    }
+    const qsizetype from = out.size();
+    out.resize(from + qsizetype(s.size())); // never more UTF-16 units than UTF-8 bytes
+    QChar* const to = QStringDecoder(QStringDecoder::Utf8)
+                          .appendToBuffer(out.data() + from, QByteArrayView(s.data(), qsizetype(s.size())));
+    out.resize(to - out.constData());
+}
+
+// What a part's reader is told of its XML: elements by their names without the namespace, texts
+// in UTF-8 and in pieces (one text may come in several). Each returns false to stop the part
+// there, having recorded why or found what it looked for.
+class TXmlHandler
+{
+public:
+    virtual ~TXmlHandler() = default;
+    virtual bool Start(std::string_view name, const XML_Char** atts) = 0;
+    virtual bool End(std::string_view name) = 0;
+    virtual bool Text(std::string_view text) = 0;
+};
+
+// One entry of the archive, parsed by expat as minizip inflates it, within the read's one
+// budget. (The system's minizip is the one the spreadsheet writer already uses: a second copy
+// of it in the process would clash with it.) Every element, text, comment and instruction is a
+// token of the budget; the entry is cut off once a token grows past any a workbook needs (the
+// parser holds an unfinished one whole), the workbook's parts together inflate past their
+// bound, or the read's time is up: a crafted package then costs a megabyte and a moment, not
+// its inflated size. A document type declaration, which no part of a workbook may hold, refuses
+// the part: no entity of the file's own is ever expanded.
+class TXmlEntry
 {
 public:
     // Far more than the longest cell text written with character references.
     static constexpr qint64 kMaxTokenBytes = qint64(1) << 20;
 
-    TEntryDevice(unzFile zip, const QString& name, TReadBudget& budget) : fZip(zip), fBudget(budget)
+    TXmlEntry(unzFile zip, const QString& name, TReadBudget& budget) : fZip(zip), fBudget(budget)
     {
         // Part names compare without regard to case (2), as the package format says.
-        if (unzLocateFile(zip, name.toUtf8().constData(), 2) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
-            fOpen = true;
-            open(QIODevice::ReadOnly);
-        }
+        fOpen = unzLocateFile(zip, name.toUtf8().constData(), 2) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK;
     }
-    ~TEntryDevice() override
+    ~TXmlEntry()
     {
         if (fOpen)
             unzCloseCurrentFile(fZip);
+        if (fParser)
+            XML_ParserFree(fParser);
     }
-    bool isSequential() const override { return true; }
-    // The XML reader has handed a token over: what it reads next belongs to the next one. False
-    // when the workbook holds more tokens than any the import reads.
-    bool TokenDone()
-    {
-        fTokenStart = fInflated;
-        if (++fBudget.Tokens <= fBudget.TokensAllowed())
-            return true;
-        if (fStop.isEmpty())
-            fStop = QStringLiteral("в книге больше %1 элементов").arg(fBudget.TokensAllowed());
-        return false;
-    }
-    // Why the entry was cut off; empty when it was not.
-    const QString& Stop() const { return fStop; }
+    TXmlEntry(const TXmlEntry&) = delete;
+    TXmlEntry& operator=(const TXmlEntry&) = delete;
+    bool IsOpen() const { return fOpen; }
 
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
+    // Parses the entry to its end, or until the handler or a bound stops it.
+    void Parse(TXmlHandler& handler)
     {
-        if (!fStop.isEmpty())
-            return -1;
-        if (fInflated - fTokenStart > kMaxTokenBytes) {
-            fStop = QStringLiteral("элемент или текст книги длиннее %1 байт").arg(kMaxTokenBytes);
-            return -1;
+        fHandler = &handler;
+        fParser = XML_ParserCreate(nullptr);
+        if (!fParser) {
+            fBroken = QStringLiteral("нет памяти для чтения XML");
+            return;
         }
-        if (fBudget.Late()) {
-            fStop = fBudget.LateText();
-            return -1;
-        }
-        // Pieces of 256 kB at most: the time and the bounds are looked at between them.
-        const qint64 want = std::min<qint64>({maxSize, 1 << 18, fBudget.Limits.InflatedBytes + 1 - fBudget.Inflated});
-        const int n = unzReadCurrentFile(fZip, data, unsigned(std::max<qint64>(want, 0)));
-        if (n < 0)
-            return -1;
-        fInflated += n;
-        fBudget.Inflated += n;
-        if (fBudget.Inflated > fBudget.Limits.InflatedBytes) {
-            fStop =
-                QStringLiteral("части книги вместе больше %1 МБ").arg(double(fBudget.Limits.InflatedBytes) / (1 << 20));
-            return -1;
-        }
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    unzFile fZip;
-    TReadBudget& fBudget;
-    bool fOpen = false;
-    qint64 fInflated = 0;
-    qint64 fTokenStart = 0;
-    QString fStop;
-};
-
-// An archive entry's XML; an entry that is missing is not open. Every token is taken through
-// Next, so that the entry's limits hold for each.
-class TEntry
-{
-public:
-    TEntry(unzFile zip, const QString& name, TReadBudget& budget) : fDevice(zip, name, budget)
-    {
-        if (fDevice.isOpen())
-            fXml.setDevice(&fDevice);
-    }
-    bool IsOpen() const { return fDevice.isOpen(); }
-    QXmlStreamReader& Xml() { return fXml; }
-    // At the end of the entry, or stopped at a limit.
-    bool AtEnd() const { return fXml.atEnd() || fStopped; }
-    void Next()
-    {
-        fXml.readNext();
-        if (!fDevice.TokenDone() && !fStopped) {
-            fStopped = true;
-            fXml.raiseError();
+        XML_SetUserData(fParser, this);
+        XML_SetElementHandler(fParser, &OnStart, &OnEnd);
+        XML_SetCharacterDataHandler(fParser, &OnText);
+        XML_SetCommentHandler(fParser, &OnComment);
+        XML_SetProcessingInstructionHandler(fParser, &OnInstruction);
+        XML_SetStartDoctypeDeclHandler(fParser, &OnDoctype);
+        for (;;) {
+            if (fBudget.Late())
+                return Stop(fBudget.LateText());
+            // Pieces of 256 kB at most: the time and the bounds are looked at between them.
+            const int want = int(std::clamp<qint64>(fBudget.Limits.InflatedBytes + 1 - fBudget.Inflated, 1, 1 << 18));
+            void* buffer = XML_GetBuffer(fParser, want);
+            if (!buffer) {
+                fBroken = QStringLiteral("нет памяти для чтения XML");
+                return;
+            }
+            const int n = unzReadCurrentFile(fZip, buffer, unsigned(want));
+            if (n < 0) {
+                fBroken = QStringLiteral("архив не распаковывается (%1)").arg(n);
+                return;
+            }
+            fInflated += n;
+            fBudget.Inflated += n;
+            if (fBudget.Inflated > fBudget.Limits.InflatedBytes)
+                return Stop(QStringLiteral("части книги вместе больше %1 МБ")
+                                .arg(double(fBudget.Limits.InflatedBytes) / (1 << 20)));
+            if (XML_ParseBuffer(fParser, n, n == 0) != XML_STATUS_OK) {
+                if (!fStopped)
+                    fBroken = QStringLiteral("%1 (строка %2)")
+                                  .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(fParser))))
+                                  .arg(XML_GetCurrentLineNumber(fParser));
+                return;
+            }
+            if (fStopped)
+                return;
+            // No token has begun in what was inflated since: one token, or a text, is that long.
+            if (fInflated - fTokenStart > kMaxTokenBytes)
+                return Stop(QStringLiteral("элемент или текст книги длиннее %1 байт").arg(kMaxTokenBytes));
+            if (n == 0)
+                return;
         }
     }
-    // Leaves the reader at the end of the element it stands at.
-    void Skip()
-    {
-        for (int depth = 1; depth > 0 && !AtEnd();) {
-            Next();
-            if (fXml.isStartElement())
-                ++depth;
-            else if (fXml.isEndElement())
-                --depth;
-        }
-    }
-    // The reading's error with the part's name, empty when there is none: a limit reached, or
-    // the XML's own.
+    // The reading's error with the part's name, empty when there is none: a bound reached, or the
+    // XML's own fault. A stop the handler asked for is none.
     QString Error(const QString& what) const
     {
-        if (!fDevice.Stop().isEmpty())
-            return what + QStringLiteral(": ") + fDevice.Stop();
-        if (fXml.hasError())
-            return what + QStringLiteral(" повреждён: ") + fXml.errorString();
+        if (!fStop.isEmpty())
+            return what + QStringLiteral(": ") + fStop;
+        if (!fBroken.isEmpty())
+            return what + QStringLiteral(" повреждён: ") + fBroken;
         return QString();
     }
 
 private:
-    TEntryDevice fDevice;
-    QXmlStreamReader fXml;
+    static TXmlEntry& Of(void* data) { return *static_cast<TXmlEntry*>(data); }
+    // A token begins: false, and the part stopped, when the workbook holds more tokens than any
+    // the import reads. A text goes on over several pieces and is one token from its first.
+    bool Token(bool text = false)
+    {
+        if (fStopped)
+            return false;
+        if (text && fInText)
+            return true;
+        fInText = text;
+        fTokenStart = fInflated;
+        if (++fBudget.Tokens <= fBudget.TokensAllowed())
+            return true;
+        Stop(QStringLiteral("в книге больше %1 элементов").arg(fBudget.TokensAllowed()));
+        return false;
+    }
+    void Stop(const QString& why = QString())
+    {
+        if (fStop.isEmpty())
+            fStop = why;
+        if (!fStopped && fParser)
+            XML_StopParser(fParser, XML_FALSE);
+        fStopped = true;
+    }
+    void Handled(bool go)
+    {
+        if (!go)
+            Stop();
+    }
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts)
+    {
+        TXmlEntry& e = Of(data);
+        if (e.Token())
+            e.Handled(e.fHandler->Start(LocalName(name), atts));
+    }
+    static void XMLCALL OnEnd(void* data, const XML_Char* name)
+    {
+        TXmlEntry& e = Of(data);
+        if (e.Token())
+            e.Handled(e.fHandler->End(LocalName(name)));
+    }
+    static void XMLCALL OnText(void* data, const XML_Char* s, int len)
+    {
+        TXmlEntry& e = Of(data);
+        if (e.Token(true))
+            e.Handled(e.fHandler->Text(std::string_view(s, size_t(len))));
+    }
+    static void XMLCALL OnComment(void* data, const XML_Char*) { Of(data).Token(); }
+    static void XMLCALL OnInstruction(void* data, const XML_Char*, const XML_Char*) { Of(data).Token(); }
+    static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        TXmlEntry& e = Of(data);
+        e.fBroken = QStringLiteral("объявление типа документа, которого в книге не бывает");
+        e.Stop();
+    }
+
+    unzFile fZip;
+    TReadBudget& fBudget;
+    bool fOpen = false;
+    XML_Parser fParser = nullptr;
+    TXmlHandler* fHandler = nullptr;
+    qint64 fInflated = 0;
+    qint64 fTokenStart = 0;
+    bool fInText = false;
     bool fStopped = false;
+    QString fStop;
+    QString fBroken;
 };
 
-// Appends the text of the element the reader stands at (its characters and those of the
-// elements within it) and leaves the reader at its end. False, at once, when the text grows
-// past a cell's limit.
-bool AppendElementText(TEntry& e, QString& out, qsizetype from)
+// The text of a cell or shared string as the parts of a rich text give it: every <t> joined
+// (a rich text is made of runs), phonetic runs (<rPh>) left out.
+class TRichText
 {
-    QXmlStreamReader& x = e.Xml();
-    int depth = 1;
-    while (depth > 0 && !e.AtEnd()) {
-        e.Next();
-        if (x.isCharacters() || x.isEntityReference()) {
-            out.append(x.text());
-            if (out.size() - from > TSheetReader::kMaxCellChars)
-                return false;
-        } else if (x.isStartElement()) {
-            ++depth;
-        } else if (x.isEndElement()) {
-            --depth;
-        }
+public:
+    void Start(std::string_view name)
+    {
+        if (name == "t" && (fPhonetic == 0 || fText > 0))
+            ++fText;
+        else if (name == "rPh" && fText == 0)
+            ++fPhonetic;
     }
-    return true;
-}
+    void End(std::string_view name)
+    {
+        if (name == "t" && fText > 0)
+            --fText;
+        else if (name == "rPh" && fText == 0 && fPhonetic > 0)
+            --fPhonetic;
+    }
+    bool InText() const { return fText > 0; }
 
-// Appends the text of the element the reader stands at, with all its <t> pieces joined (a rich
-// text is made of runs); phonetic runs (<rPh>) are not part of the text. False, at once, when
-// the text grows past a cell's limit.
-bool AppendInlineText(TEntry& e, QString& out)
+private:
+    int fText = 0;
+    int fPhonetic = 0;
+};
+
+// Appends a piece of a cell's text: false when the text from from on grows past a cell's limit.
+bool AppendCellText(QString& out, qsizetype from, std::string_view piece)
 {
-    QXmlStreamReader& x = e.Xml();
-    const qsizetype from = out.size();
-    int depth = 1;
-    bool inPhonetic = false;
-    while (depth > 0 && !e.AtEnd()) {
-        e.Next();
-        if (x.isStartElement()) {
-            if (x.name() == u"t" && !inPhonetic) {
-                if (!AppendElementText(e, out, from))
-                    return false;
-                continue;
-            }
-            ++depth;
-            if (x.name() == u"rPh")
-                inPhonetic = true;
-        } else if (x.isEndElement()) {
-            --depth;
-            if (x.name() == u"rPh")
-                inPhonetic = false;
-        }
-    }
-    return true;
+    AppendUtf8(out, piece);
+    return out.size() - from <= TSheetReader::kMaxCellChars;
 }
 
 // The workbook's shared strings, their characters one after another, within the read's memory
@@ -970,7 +1043,7 @@ public:
     {
         if (fAt.capacity() == 0) {
             ReserveAll(fAt, fBudget.Limits.HeldBytes, qint64(sizeof fAt[0]));
-            // A last string may go a cell's length and one token past the bound.
+            // A last string may go a cell's length and one piece of text past the bound.
             ReserveAll(fText, fBudget.Limits.HeldBytes + TSheetReader::kMaxCellChars * 2 + (2 << 20), 2);
         }
         return fBudget.Held < fBudget.Limits.HeldBytes;
@@ -990,85 +1063,155 @@ private:
     std::vector<std::pair<quint32, quint32>> fAt; // where each string lies in fText
 };
 
+// xl/sharedStrings.xml: each <si> a string.
+class TSharedStringsXml final : public TXmlHandler
+{
+public:
+    TSharedStringsXml(TSharedStrings& strings, TReadBudget& budget) : fStrings(strings), fBudget(budget) {}
+    bool Start(std::string_view name, const XML_Char**) override
+    {
+        if (fDepth > 0) {
+            ++fDepth;
+            fRich.Start(name);
+        } else if (name == "si") {
+            if (!fStrings.Open())
+                return Fail(fBudget.TooMuchText());
+            fFrom = fStrings.Text().size();
+            fRich = {};
+            fDepth = 1;
+        }
+        return true;
+    }
+    bool End(std::string_view name) override
+    {
+        if (fDepth == 0)
+            return true;
+        if (--fDepth > 0) {
+            fRich.End(name);
+            return true;
+        }
+        return fStrings.Close(fFrom) || Fail(fBudget.TooMuchText());
+    }
+    bool Text(std::string_view text) override
+    {
+        if (fDepth == 0 || !fRich.InText())
+            return true;
+        return AppendCellText(fStrings.Text(), fFrom, text) || Fail(LongCellText());
+    }
+    bool Fail(const QString& error)
+    {
+        fError = error;
+        return false;
+    }
+    const QString& Error() const { return fError; }
+
+private:
+    TSharedStrings& fStrings;
+    TReadBudget& fBudget;
+    int fDepth = 0; // within an <si>: the elements open in it and the <si> itself
+    qsizetype fFrom = 0;
+    TRichText fRich;
+    QString fError;
+};
+
 bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, TReadBudget& budget, QString& error)
 {
-    TEntry e(zip, QStringLiteral("xl/sharedStrings.xml"), budget);
+    TXmlEntry e(zip, QStringLiteral("xl/sharedStrings.xml"), budget);
     if (!e.IsOpen())
         return true; // a book with no texts has none
-    QXmlStreamReader& x = e.Xml();
-    while (!e.AtEnd()) {
-        e.Next();
-        if (x.isStartElement() && x.name() == u"si") {
-            if (!strings.Open()) {
-                error = budget.TooMuchText();
-                return false;
-            }
-            const qsizetype from = strings.Text().size();
-            if (!AppendInlineText(e, strings.Text())) {
-                error = LongCellText();
-                return false;
-            }
-            if (!strings.Close(from)) {
-                error = budget.TooMuchText();
-                return false;
-            }
-        }
-    }
-    error = e.Error(QStringLiteral("список строк"));
+    TSharedStringsXml xml(strings, budget);
+    e.Parse(xml);
+    error = xml.Error().isEmpty() ? e.Error(QStringLiteral("список строк")) : xml.Error();
     return error.isEmpty();
 }
+
+// The relation of the workbook's first <sheet> (empty when it names none), or the target of one
+// relation: either stops its part where it is found.
+class TFirstSheetXml final : public TXmlHandler
+{
+public:
+    bool Start(std::string_view name, const XML_Char** atts) override
+    {
+        if (fLookFor.empty()) {
+            if (name != "sheet")
+                return true;
+            // The relation is the attribute "id" in a namespace, that is with a prefix (a
+            // namespace's declaration is none).
+            for (; *atts; atts += 2) {
+                bool qualified = false;
+                if (LocalName(atts[0], &qualified) == "id" && qualified && std::strncmp(atts[0], "xmlns:", 6) != 0)
+                    fRelId = atts[1];
+            }
+            return false;
+        }
+        if (name == "Relationship") {
+            const XML_Char* id = Attribute(atts, "Id");
+            if (id && fLookFor == id) {
+                const XML_Char* target = Attribute(atts, "Target");
+                fTarget = target ? target : "";
+                return fTarget.empty();
+            }
+        }
+        return true;
+    }
+    bool End(std::string_view) override { return true; }
+    bool Text(std::string_view) override { return true; }
+    std::string fRelId;
+    std::string fLookFor;
+    std::string fTarget;
+};
 
 // The part of the first sheet: the workbook's first <sheet> through the workbook's relations;
 // empty when the workbook does not name one (the usual part is then read). A workbook part or
 // relations that cannot be read (broken, or past a bound) refuse the book: error says why.
 QString FirstSheetPart(unzFile zip, TReadBudget& budget, QString& error)
 {
-    QString relId;
+    TFirstSheetXml xml;
     {
-        TEntry e(zip, QStringLiteral("xl/workbook.xml"), budget);
+        TXmlEntry e(zip, QStringLiteral("xl/workbook.xml"), budget);
         if (!e.IsOpen())
             return {};
-        QXmlStreamReader& x = e.Xml();
-        while (!e.AtEnd() && relId.isEmpty()) {
-            e.Next();
-            if (x.isStartElement() && x.name() == u"sheet") {
-                for (const QXmlStreamAttribute& a : x.attributes()) {
-                    if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-                        relId = a.value().toString();
-                }
-                if (relId.isEmpty())
-                    break;
-            }
-        }
+        e.Parse(xml);
         error = e.Error(QStringLiteral("список листов"));
-        if (!error.isEmpty() || relId.isEmpty())
+        if (!error.isEmpty() || xml.fRelId.empty())
             return {};
     }
-    TEntry rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), budget);
+    TXmlEntry rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), budget);
     if (!rels.IsOpen())
         return {};
-    QXmlStreamReader& x = rels.Xml();
-    while (!rels.AtEnd()) {
-        rels.Next();
-        if (x.isStartElement() && x.name() == u"Relationship" && x.attributes().value(QLatin1String("Id")) == relId) {
-            QString target = x.attributes().value(QLatin1String("Target")).toString();
-            // Targets are relative to "xl/" unless absolute within the package.
-            if (target.startsWith(QLatin1Char('/')))
-                return target.mid(1);
-            return QStringLiteral("xl/") + target;
-        }
+    xml.fLookFor = xml.fRelId;
+    rels.Parse(xml);
+    if (!xml.fTarget.empty()) {
+        const QString target = QString::fromUtf8(xml.fTarget);
+        // Targets are relative to "xl/" unless absolute within the package.
+        if (target.startsWith(QLatin1Char('/')))
+            return target.mid(1);
+        return QStringLiteral("xl/") + target;
     }
     error = rels.Error(QStringLiteral("связи книги"));
     return {};
 }
 
-// A cell reference such as "AB12" as row and column from 1; false when it is not one.
-bool ParseRef(QStringView ref, int& row, int& col)
+// A whole number as an attribute writes it, spaces around it allowed; false when it is none.
+bool ParseInt(std::string_view s, int& value)
 {
-    qsizetype i = 0;
+    while (!s.empty() && std::isspace(uchar(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(uchar(s.back())))
+        s.remove_suffix(1);
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-')
+        s.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+// A cell reference such as "AB12" as row and column from 1; false when it is not one.
+bool ParseRef(std::string_view ref, int& row, int& col)
+{
+    size_t i = 0;
     col = 0;
-    for (; i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z'; ++i) {
-        col = col * 26 + (ref[i].unicode() - 'A' + 1);
+    for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) {
+        col = col * 26 + (ref[i] - 'A' + 1);
         if (col > TSheetBuilder::kMaxCol)
             return false;
     }
@@ -1076,9 +1219,9 @@ bool ParseRef(QStringView ref, int& row, int& col)
         return false;
     row = 0;
     for (; i < ref.size(); ++i) {
-        if (ref[i] < u'0' || ref[i] > u'9')
+        if (ref[i] < '0' || ref[i] > '9')
             return false;
-        row = row * 10 + (ref[i].unicode() - '0');
+        row = row * 10 + (ref[i] - '0');
         if (row > TSheetBuilder::kMaxRow)
             return false;
     }
@@ -1088,110 +1231,140 @@ bool ParseRef(QStringView ref, int& row, int& col)
 // How a cell's value reads, by its type attribute.
 enum class TCellKind { Number, Shared, Text, Boolean };
 
-TCellKind CellKind(QStringView type)
+TCellKind CellKind(std::string_view type)
 {
-    if (type == u"s")
+    if (type == "s")
         return TCellKind::Shared;
-    if (type == u"inlineStr" || type == u"str" || type == u"e" || type == u"d")
+    if (type == "inlineStr" || type == "str" || type == "e" || type == "d")
         return TCellKind::Text;
-    if (type == u"b")
+    if (type == "b")
         return TCellKind::Boolean;
     return TCellKind::Number;
 }
 
-bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, TReadBudget& budget, TSheetBuilder& b)
+// A worksheet part: its rows and cells, each cell's value (<v>) or inline string (<is>) put
+// into the sheet as the cell ends; its other children (a formula <f>) are passed over.
+class TSheetXml final : public TXmlHandler
 {
-    TEntry e(zip, part, budget);
-    if (!e.IsOpen())
-        return b.Fail(QStringLiteral("в книге нет листа"));
-    QXmlStreamReader& x = e.Xml();
-    int row = 0;
-    int col = 0;
-    QString value; // a cell's value; its buffer serves every cell
-    while (!e.AtEnd()) {
-        e.Next();
-        if (!x.isStartElement())
-            continue;
-        if (x.name() == u"row") {
-            // Rows without a number follow the one before.
-            bool ok = false;
-            const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok ? r : row + 1;
-            col = 0;
-            if (row < 1 || row > TSheetBuilder::kMaxRow)
-                return b.Fail(QStringLiteral("номер строки неверен"));
-            continue;
-        }
-        if (x.name() != u"c")
-            continue;
-        int r = row;
-        int c = col + 1;
-        TCellKind kind = TCellKind::Number;
-        {
-            const QXmlStreamAttributes a = x.attributes();
-            const QStringView ref = a.value(QLatin1String("r"));
-            if (!ref.isEmpty() && !ParseRef(ref, r, c))
-                return b.Fail(QStringLiteral("ссылка на ячейку неверна"));
-            if (ref.isEmpty() && r < 1)
-                return b.Fail(QStringLiteral("ячейка вне строки"));
-            kind = CellKind(a.value(QLatin1String("t")));
-        }
-        col = c;
-        value.resize(0);
-        bool haveValue = false;
-        // The cell's children: the value <v>, an inline string <is>, a formula <f>.
-        while (!e.AtEnd()) {
-            e.Next();
-            if (x.isEndElement() && x.name() == u"c")
-                break;
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == u"v") {
-                value.resize(0);
-                if (!AppendElementText(e, value, 0))
-                    return b.Fail(LongCellText());
-                haveValue = true;
-            } else if (x.name() == u"is") {
-                value.resize(0);
-                if (!AppendInlineText(e, value))
-                    return b.Fail(LongCellText());
-                haveValue = true;
-            } else {
-                e.Skip();
+public:
+    TSheetXml(const TSharedStrings& strings, TSheetBuilder& b) : fStrings(strings), fB(b) {}
+    bool Start(std::string_view name, const XML_Char** atts) override
+    {
+        if (fInCell) {
+            if (fCellDepth == 0 && fCapture == TCapture::None) {
+                if (name == "v" || name == "is") {
+                    fCapture = name == "v" ? TCapture::Value : TCapture::Inline;
+                    fValue.resize(0);
+                    fHaveValue = true;
+                    fRich = {};
+                }
+            } else if (fCapture == TCapture::Inline) {
+                fRich.Start(name);
             }
+            ++fCellDepth;
+            return true;
         }
-        if (!haveValue)
-            continue;
-        const QStringView trimmed = QStringView(value).trimmed();
-        bool put = true;
-        switch (kind) {
+        if (name == "row") {
+            // Rows without a number follow the one before.
+            const XML_Char* r = Attribute(atts, "r");
+            int number = 0;
+            fRow = r && ParseInt(r, number) ? number : fRow + 1;
+            fCol = 0;
+            if (fRow < 1 || fRow > TSheetBuilder::kMaxRow)
+                return fB.Fail(QStringLiteral("номер строки неверен"));
+            return true;
+        }
+        if (name != "c")
+            return true;
+        fCellRow = fRow;
+        fCellCol = fCol + 1;
+        const XML_Char* ref = Attribute(atts, "r");
+        const bool noRef = !ref || !*ref;
+        if (!noRef && !ParseRef(ref, fCellRow, fCellCol))
+            return fB.Fail(QStringLiteral("ссылка на ячейку неверна"));
+        if (noRef && fCellRow < 1)
+            return fB.Fail(QStringLiteral("ячейка вне строки"));
+        const XML_Char* type = Attribute(atts, "t");
+        fKind = CellKind(type ? type : "");
+        fCol = fCellCol;
+        fInCell = true;
+        fCellDepth = 0;
+        fCapture = TCapture::None;
+        fHaveValue = false;
+        return true;
+    }
+    bool End(std::string_view name) override
+    {
+        if (!fInCell)
+            return true;
+        if (fCellDepth == 0) {
+            fInCell = false;
+            return !fHaveValue || PutCell();
+        }
+        if (fCapture == TCapture::Inline)
+            fRich.End(name);
+        if (--fCellDepth == 0)
+            fCapture = TCapture::None;
+        return true;
+    }
+    bool Text(std::string_view text) override
+    {
+        if (fCapture == TCapture::None || (fCapture == TCapture::Inline && !fRich.InText()))
+            return true;
+        return AppendCellText(fValue, 0, text) || fB.Fail(LongCellText());
+    }
+
+private:
+    bool PutCell()
+    {
+        const QStringView trimmed = QStringView(fValue).trimmed();
+        switch (fKind) {
         case TCellKind::Shared: {
             bool ok = false;
             const qint64 index = trimmed.toLongLong(&ok);
-            if (!ok || index < 0 || index >= strings.Size())
-                return b.Fail(QStringLiteral("ссылка на строку неверна"));
-            put = b.Put(r, c, strings.At(index));
-            break;
+            if (!ok || index < 0 || index >= fStrings.Size())
+                return fB.Fail(QStringLiteral("ссылка на строку неверна"));
+            return fB.Put(fCellRow, fCellCol, fStrings.At(index));
         }
         case TCellKind::Text:
-            put = b.Put(r, c, value);
-            break;
+            return fB.Put(fCellRow, fCellCol, fValue);
         case TCellKind::Boolean:
-            put = b.Put(r, c, trimmed == u"1" ? u"1" : u"0");
-            break;
+            return fB.Put(fCellRow, fCellCol, trimmed == u"1" ? u"1" : u"0");
         case TCellKind::Number:
-            if (IsShortestNumber(trimmed)) {
-                put = b.Put(r, c, trimmed);
-            } else {
-                bool ok = false;
-                const double v = trimmed.toDouble(&ok);
-                put = ok ? b.Put(r, c, NumberText(v)) : b.Put(r, c, value);
-            }
-            break;
+            if (IsShortestNumber(trimmed))
+                return fB.Put(fCellRow, fCellCol, trimmed);
+            bool ok = false;
+            const double v = trimmed.toDouble(&ok);
+            return ok ? fB.Put(fCellRow, fCellCol, NumberText(v)) : fB.Put(fCellRow, fCellCol, fValue);
         }
-        if (!put)
-            return false;
+        return true;
     }
+
+    enum class TCapture { None, Value, Inline };
+    const TSharedStrings& fStrings;
+    TSheetBuilder& fB;
+    int fRow = 0;
+    int fCol = 0;
+    bool fInCell = false;
+    int fCellRow = 0;
+    int fCellCol = 0;
+    TCellKind fKind = TCellKind::Number;
+    int fCellDepth = 0; // elements open within the cell
+    TCapture fCapture = TCapture::None; // what the cell's child being read holds
+    bool fHaveValue = false;
+    TRichText fRich;
+    QString fValue; // a cell's value; its buffer serves every cell
+};
+
+bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, TReadBudget& budget, TSheetBuilder& b)
+{
+    TXmlEntry e(zip, part, budget);
+    if (!e.IsOpen())
+        return b.Fail(QStringLiteral("в книге нет листа"));
+    TSheetXml xml(strings, b);
+    e.Parse(xml);
+    if (!b.Error().isEmpty())
+        return false;
     const QString error = e.Error(QStringLiteral("лист"));
     return error.isEmpty() || b.Fail(error);
 }

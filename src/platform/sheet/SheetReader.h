@@ -8,11 +8,11 @@
 
 // Spreadsheet files the client reads: the first worksheet of an Excel 97 workbook (".xls",
 // read through FreeXL) or of an Excel 2007 one (".xlsx", the archive through minizip and its XML
-// parts read as a stream). The format is told by the file's first bytes, not by its name.
-// Every cell is kept as the text the user sees in it: numbers in their shortest form with '.'
-// as separator ("0.25", "18"), texts as they are. A date reads as FreeXL writes it from an
-// ".xls" ("YYYY-MM-DD") and as its stored serial number from an ".xlsx" ("45291"): no import
-// takes a date. Whatever the file holds, reading it either succeeds or gives an error text:
+// parts through expat, as minizip inflates them). The format is told by the file's first bytes,
+// not by its name. Every cell is kept as the text the user sees in it: numbers in their
+// shortest form with '.' as separator ("0.25", "18"), texts as they are. A date reads as FreeXL
+// writes it from an ".xls" ("YYYY-MM-DD") and as its stored serial number from an ".xlsx"
+// ("45291"): no import takes a date. Whatever the file holds, reading it either succeeds or gives an error text:
 // sizes, indexes and references are checked against the file and against the limits below,
 // never trusted, and a limit stops the reading as soon as it is reached.
 class TSheetReader

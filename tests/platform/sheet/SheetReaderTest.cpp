@@ -218,6 +218,36 @@ TEST(SheetReader, BrokenAndHostileFilesGiveAnErrorNotACrash)
     EXPECT_EQ(s->RowCount(), 3);
 }
 
+// The first sheet is the one the workbook names first, through its relation, whatever prefix a
+// writer binds the namespaces to (here "x" for the sheet's own, "rel" for the relations'), and
+// not the part a book usually holds it in.
+TEST(SheetReader, TheFirstSheetIsFoundThroughItsRelationWhateverThePrefixes)
+{
+    const QByteArray workbook =
+        "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:rel=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><x:sheets>"
+        "<x:sheet name=\"Данные\" sheetId=\"2\" rel:id=\"rId7\"/><x:sheet name=\"Прочее\" sheetId=\"1\" "
+        "rel:id=\"rId1\"/></x:sheets></x:workbook>";
+    const QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                            "<Relationship Id=\"rId7\" Target=\"/xl/worksheets/data.xml\"/></Relationships>";
+    const QByteArray data = "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<x:sheetData><x:row x:r=\"1\"><x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>Нагрузка</x:t>"
+                            "</x:is></x:c></x:row><x:row><x:c r=\"B2\"><x:v>0.250</x:v></x:c></x:row></x:sheetData>"
+                            "</x:worksheet>";
+    QString error;
+    const std::optional<TSheetReader> s = TSheetReader::FromBytes(
+        Package({{QStringLiteral("xl/workbook.xml"), workbook}, {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), SheetXml("<row><c><v>99</v></c></row>")},
+            {QStringLiteral("xl/worksheets/data.xml"), data}}),
+        &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->Cell(1, 2), QStringLiteral("Нагрузка"));
+    EXPECT_EQ(s->Cell(2, 2), QStringLiteral("0.25"));
+    EXPECT_EQ(s->Cell(1, 1), QString());
+    EXPECT_EQ(s->CellCount(), 2);
+}
+
 // A number cell reads as the general format shows it, whatever digits the file stores it in.
 TEST(SheetReader, NumbersReadInTheirShortestForm)
 {
@@ -329,15 +359,26 @@ TEST(SheetReader, CraftedWorkbooksStopAtTheLimitTheyReach)
             {{sheet, kSheetHead + "<row><c t=\"inlineStr\"><is>", "<r><t>" + QByteArray(1000, 'y') + "</t></r>", 40,
                 "</is></c></row>" + kSheetTail}},
             "текст ячейки длиннее 32767 знаков"},
+        // A text is handed over in pieces: one in a cell stops at the cell's length, one
+        // anywhere else, and a tag, at the length of a token.
         {"a huge inline text", {{sheet, kSheetHead + cellHead, mb, huge >> 20, cellTail + kSheetTail}},
+            "текст ячейки длиннее 32767 знаков"},
+        {"a huge text between rows", {{sheet, kSheetHead + "<row/>", mb, huge >> 20, "<row/>" + kSheetTail}},
             "лист: элемент или текст книги длиннее 1048576 байт"},
+        {"a huge attribute",
+            {{sheet, kSheetHead + "<row r=\"", QByteArray(1 << 20, '1'), huge >> 20, "\"/>" + kSheetTail}},
+            "лист: элемент или текст книги длиннее 1048576 байт"},
+        {"a document type declaring an entity",
+            {{sheet, QByteArray(kSheetHead).replace("?><", "?><!DOCTYPE worksheet [<!ENTITY x \"xxxxxxxxxx\">]><"),
+                "<row><c t=\"inlineStr\"><is><t>&x;&x;&x;&x;</t></is></c></row>", 10, kSheetTail}},
+            "лист повреждён: объявление типа документа, которого в книге не бывает"},
         {"a shared string longer than a cell",
             {{strings, "<sst><si><t>", "z", 40'000, "</t></si></sst>"},
                 {sheet, kSheetHead + "<row><c t=\"s\"><v>0</v></c></row>", {}, 0, kSheetTail}},
             "текст ячейки длиннее 32767 знаков"},
         {"a huge shared string",
             {{strings, "<sst><si><t>", mb, huge >> 20, "</t></si></sst>"}, {sheet, kSheetHead, {}, 0, kSheetTail}},
-            "список строк: элемент или текст книги длиннее 1048576 байт"},
+            "текст ячейки длиннее 32767 знаков"},
         {"a huge comment",
             {{sheet, kSheetHead + "<!--", QByteArray("<>").repeated(1 << 19), huge >> 20, "-->" + kSheetTail}},
             "лист: элемент или текст книги длиннее 1048576 байт"},

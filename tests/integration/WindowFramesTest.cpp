@@ -4,6 +4,7 @@
 // screen's available area (a sub-window of the frame inside the frame's area), and its "Готово",
 // "Печать", "Отмена" and "OK" wholly in view. Each
 // passport is saved as the screen shows it, frame and all: artefacts/frame-<form>-<size>.png.
+// The windows up after the start show on the screen what they paint.
 //
 // The cases need a window manager, which frames a window only some events after it was shown;
 // without one (offscreen, a bare X server) they are skipped, and the shards leave them out.
@@ -23,6 +24,7 @@
 #include "scheme/objects/SchemObject.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/MainWindows.h"
+#include "shell/TipsForm.h"
 #include "shell/WindowRegistry.h"
 
 #include <QAbstractButton>
@@ -30,9 +32,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -188,6 +192,34 @@ protected:
         ui_test::SaveArtefact(shot.toImage(), QStringLiteral("frame-%1-%2.png").arg(name, fSize));
     }
 
+    // The pixels of the window's client area that the screen (the root window, as the X server
+    // shows it) shows otherwise than the window paints them, besides those under the windows
+    // given, which lie over it; with how many were compared.
+    static std::pair<qint64, qint64> ShownOtherwise(QWidget& w, const QList<QWidget*>& over)
+    {
+        const QRect client = w.geometry();
+        QImage shown = w.screen()->grabWindow(0, client.x(), client.y(), client.width(), client.height()).toImage();
+        QImage painted = w.grab().toImage();
+        if (shown.size() != client.size() || painted.size() != client.size())
+            return {client.width() * qint64(client.height()), client.width() * qint64(client.height())};
+        shown = shown.convertToFormat(QImage::Format_RGB32);
+        painted = painted.convertToFormat(QImage::Format_RGB32);
+        QRegion compared(QRect(QPoint(0, 0), client.size()));
+        for (const QWidget* o : over)
+            compared -= FrameOf(*o).translated(-client.topLeft());
+        qint64 all = 0, differ = 0;
+        for (const QRect& r : compared)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    ++all;
+                    differ += (a[x] & 0xffffff) != (b[x] & 0xffffff);
+                }
+            }
+        return {differ, all};
+    }
+
     static QPoint PointOf(TSchemObject* o)
     {
         if (auto* line = dynamic_cast<TPolyPixObject*>(o); line && line->PixCount() >= 2) {
@@ -308,6 +340,43 @@ TEST_F(WindowFramesTest, EveryWindowAndPassportKeepsItsFrameAndButtonsOnTheScree
         EXPECT_TRUE(passports.contains(QLatin1String(form)))
             << form << " among " << S(passports.join(QLatin1Char(' ')));
     EXPECT_TRUE(fFound.isEmpty()) << S(fFound.join(QLatin1Char('\n')));
+}
+
+// The windows up after the start, the tips over the main window, as the screen shows them: each
+// shows there what it paints. A window that the X server never got the picture of shows black,
+// or what lay under it, while a picture taken from the widget itself would still look right.
+TEST_F(WindowFramesTest, TheStartUpWindowsShowOnTheScreenWhatTheyPaint)
+{
+    TMainCForm* f = ShowFramedClient();
+    ASSERT_NE(f, nullptr);
+    TTipsForm* tips = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<TTipsForm*>(w); t && t->isVisible())
+            tips = t;
+    ASSERT_NE(tips, nullptr) << "the start-up shows the tips of the demo";
+    ASSERT_FALSE(tips->TipsMemo->toPlainText().isEmpty());
+    const struct
+    {
+        QWidget* window;
+        const char* name;
+        QList<QWidget*> over;
+    } windows[] = {{tips, "TTipsForm", {}}, {f, "TMainCForm", {tips}}};
+    for (const auto& tc : windows) {
+        SCOPED_TRACE(tc.name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(*tc.window); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tc.window));
+        std::pair<qint64, qint64> seen;
+        // Some events pass before a picture painted reaches the screen; at most one pixel in a
+        // hundred may differ meanwhile (a caret).
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                seen = ShownOtherwise(*tc.window, tc.over);
+                return seen.second > 0 && seen.first * 100 <= seen.second;
+            },
+            5000);
+        EXPECT_TRUE(shown) << seen.first << " of " << seen.second << " pixels differ from the window's picture";
+        SavePicture(*tc.window, QStringLiteral("start-") + QLatin1String(tc.name));
+    }
 }
 
 // The piezometric graph and the heat-loss summary of the boiler house, as their commands open

@@ -1897,7 +1897,8 @@ TLossRowsQuery LossRowsQuery(const TSchemeRowRef& source, int network)
     for (int n : {1, 2}) {
         const char* end = n == 1 ? "_NU" : "_KU";
         const auto part = [&](const char* name, const QString& expression) {
-            column((QByteArray(name) + end).constData(), T::WideString, expression.arg(n));
+            column((QByteArray(name) + end).constData(), T::WideString,
+                expression.contains(QLatin1String("%1")) ? expression.arg(n) : expression);
         };
         part("Cod", QStringLiteral("COALESCE(n%1.Cod, '')"));
         part("ShortCap", QStringLiteral("COALESCE(a%1.ShortCap, '')"));

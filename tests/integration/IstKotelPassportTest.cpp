@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -354,6 +355,9 @@ TEST_F(IstKotelPassportTest, ThePumpGroupBuildsItsChartAndWritesOnOk)
         // The axes' labels and titles as Qt Charts lays them out: whole, in the locale's notation.
         const QStringList texts = ui_test::ShownTexts(*w->Chart1);
         EXPECT_TRUE(texts.contains(chart.Left.Title)) << S(texts.join(QLatin1Char('|')));
+        // Both axes label their ticks (a format Qt Charts does not take leaves them empty).
+        static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
+        EXPECT_GE(texts.filter(number).size(), 8) << S(texts.join(QLatin1Char('|')));
         EXPECT_TRUE(ui_test::CutCaptions(*w->Chart1).isEmpty()) << S(ui_test::CutCaptions(*w->Chart1).join('\n'));
         EXPECT_TRUE(ui_test::NumbersWithOtherSeparator(texts).isEmpty()) << S(texts.join(QLatin1Char('|')));
         EXPECT_TRUE(ui_test::RawNumbers(texts).isEmpty()) << S(texts.join(QLatin1Char('|')));

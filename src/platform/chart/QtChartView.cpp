@@ -30,7 +30,9 @@ QValueAxis* MakeAxis(const TChartAxis& a, std::pair<double, double> range)
     axis->setRange(lo, hi);
     if (a.Automatic)
         axis->applyNiceNumbers();
-    axis->setLabelFormat(QStringLiteral("%g"));
+    // With the chart's numbers localised Qt Charts takes only a format with its precision
+    // ("%.6g"); any other leaves the labels empty.
+    axis->setLabelFormat(QStringLiteral("%.6g"));
     return axis;
 }
 

@@ -12,6 +12,7 @@
 #include "passports/engine/SourceNetworksGroup.h"
 #include "platform/chart/QtChartView.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -351,6 +352,9 @@ TEST_F(IstKotelPassportTest, ThePumpGroupBuildsItsChartAndWritesOnOk)
         EXPECT_FALSE(chart.Series(kNetworkPoint).Marks);
         EXPECT_TRUE(chart.Series(kPumpPoint).Marks);
         EXPECT_TRUE(ui_test::Click(w->NetCBox));
+        // Qt Charts lays a rebuilt chart out through posted layout requests.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         ui_test::SaveArtefact(ui_test::Picture(w), QStringLiteral("kotel-pump-group.png"));
         // The axes' labels and titles as Qt Charts lays them out: whole, in the locale's notation.
         const QStringList texts = ui_test::ShownTexts(*w->Chart1);

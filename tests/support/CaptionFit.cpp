@@ -219,9 +219,29 @@ void Collect(QWidget& window, QStringList& out, bool cut)
             for (const QAbstractAxis* a : chart->chart()->axes())
                 if (cut && a->isVisible() && a->labelsVisible() && a->labelsTruncated())
                     out << Line(*w, a->titleText(), QStringLiteral("the axis' labels are cut short"));
+            QList<const QGraphicsTextItem*> texts;
             for (const QGraphicsItem* item : chart->scene()->items())
-                if (const auto* t = dynamic_cast<const QGraphicsTextItem*>(item); t && !cut && t->isVisible())
-                    out << t->toPlainText();
+                if (const auto* t = dynamic_cast<const QGraphicsTextItem*>(item);
+                    t && t->isVisible() && !t->toPlainText().isEmpty())
+                    texts << t;
+            for (const QGraphicsTextItem* t : texts) {
+                const QString text = t->toPlainText();
+                if (!cut) {
+                    out << text;
+                    continue;
+                }
+                // Qt Charts cuts a legend's or a title's text with no room short with dots.
+                if (text.endsWith(QLatin1String("...")) || text.endsWith(QChar(0x2026)))
+                    out << Line(*w, text, QStringLiteral("cut short"));
+                const QRectF letters = t->sceneBoundingRect().adjusted(0.5, 0.5, -0.5, -0.5);
+                for (const QGraphicsTextItem* o : texts) {
+                    if (o->toPlainText() == text && o->sceneBoundingRect() == t->sceneBoundingRect())
+                        continue; // the same text laid twice in one place (Qt Charts keeps such)
+                    const QRectF both = letters.intersected(o->sceneBoundingRect().adjusted(0.5, 0.5, -0.5, -0.5));
+                    if (o > t && both.width() > 1 && both.height() > 1)
+                        out << Line(*w, text, QStringLiteral("covers \"%1\"").arg(o->toPlainText()));
+                }
+            }
         }
         if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
             // A view whose delegate paints its own numbers notes them through the recorder.

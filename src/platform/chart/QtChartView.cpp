@@ -1,13 +1,20 @@
 #include "platform/chart/QtChartView.h"
 
+#include "platform/core/LocaleNumber.h"
+
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
+#include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
 #include <QPen>
 #include <QScatterSeries>
+#include <QTextDocument>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -62,7 +69,11 @@ TQtChartView::TQtChartView(QWidget* parent) : QWidget(parent)
     fView->setRenderHint(QPainter::Antialiasing);
     v->addWidget(fTitle);
     v->addWidget(fView, 1);
-    connect(fQtChart, &QChart::plotAreaChanged, this, [this] { SizeBubbles(); });
+    connect(fQtChart, &QChart::plotAreaChanged, this, [this] {
+        FitLegend();
+        SizeBubbles();
+        PlaceMarks();
+    });
 }
 
 TQtChartView::~TQtChartView() = default;
@@ -71,6 +82,9 @@ void TQtChartView::Refresh()
 {
     fTitle->setText(fChart.Title);
     fTitle->setVisible(!fChart.Title.isEmpty());
+    for (const TMark& m : fMarks)
+        delete m.Item;
+    fMarks.clear();
     fQtChart->removeAllSeries();
     fSeries.clear();
     for (QAbstractAxis* a : fQtChart->axes()) {
@@ -103,16 +117,93 @@ void TQtChartView::Refresh()
         for (const TChartPoint& p : s.Points)
             points.append({p.X, p.Y});
         q->replace(points);
-        q->setPointLabelsVisible(s.Marks);
-        q->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        q->setPointLabelsClipping(false);
         q->setVisible(s.Visible);
         fQtChart->addSeries(q);
         q->attachAxis(x);
         q->attachAxis(y);
         fSeries.append(q);
+        for (const TChartPoint& p : s.Points) {
+            if (!s.Marks || !s.Visible)
+                break;
+            auto* mark = new QGraphicsTextItem(LocaleRounded(p.Y), fQtChart);
+            mark->document()->setDocumentMargin(1);
+            mark->setZValue(100);
+            fMarks.append({mark, i, QPointF(p.X, p.Y)});
+        }
     }
+    // A series without points has nothing to show in the legend either: its entry would only
+    // take the room of those that have.
+    for (QLegendMarker* m : fQtChart->legend()->markers()) {
+        const int i = int(fSeries.indexOf(m->series()));
+        m->setVisible(i >= 0 && fChart.Series(i).Visible && !fChart.Series(i).Points.isEmpty());
+    }
+    FitLegend();
     SizeBubbles();
+    PlaceMarks();
+}
+
+void TQtChartView::FitLegend()
+{
+    QLegend* legend = fQtChart->legend();
+    const QFontMetricsF fm(legend->font());
+    // A row entry: its colour square, the gaps about it and its text; an entry for each series
+    // with points.
+    double row = 0;
+    for (int i = 0; i < fChart.SeriesCount(); ++i) {
+        const TChartSeries& s = fChart.Series(i);
+        if (s.Visible && !s.Points.isEmpty())
+            row += fm.height() + 24 + fm.horizontalAdvance(s.Title);
+    }
+    const Qt::Alignment side = row <= fQtChart->size().width() - 40 ? Qt::AlignBottom : Qt::AlignRight;
+    if (legend->alignment() != side)
+        legend->setAlignment(side);
+}
+
+void TQtChartView::PlaceMarks()
+{
+    const QRectF plot = fQtChart->plotArea();
+    const auto radius = [](const QXYSeries* s) {
+        const auto* scatter = qobject_cast<const QScatterSeries*>(s);
+        return scatter ? scatter->markerSize() / 2 : 2.0;
+    };
+    // The points a mark must not cover: every bubble's disc.
+    QList<QRectF> taken;
+    for (int i = 0; i < fSeries.size() && i < fChart.SeriesCount(); ++i) {
+        const auto* scatter = qobject_cast<const QScatterSeries*>(fSeries[i]);
+        if (!scatter || !fChart.Series(i).Visible)
+            continue;
+        const double r = radius(scatter);
+        for (const TChartPoint& p : fChart.Series(i).Points) {
+            const QPointF at = fQtChart->mapToPosition(QPointF(p.X, p.Y), const_cast<QScatterSeries*>(scatter));
+            taken.append(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+        }
+    }
+    for (const TMark& m : fMarks) {
+        auto* series = qobject_cast<QXYSeries*>(fSeries.value(m.Series));
+        if (!series) {
+            m.Item->hide();
+            continue;
+        }
+        const QPointF at = fQtChart->mapToPosition(m.Value, series);
+        const double r = radius(series) + 1;
+        const QSizeF size = m.Item->boundingRect().size();
+        const double w = size.width(), h = size.height();
+        const QPointF sides[] = {{at.x() - w / 2, at.y() - r - h}, {at.x() - w / 2, at.y() + r},
+            {at.x() + r, at.y() - h / 2}, {at.x() - r - w, at.y() - h / 2}};
+        bool placed = false;
+        for (const QPointF& corner : sides) {
+            const QRectF box(corner, size);
+            const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+            if (!plot.contains(box) ||
+                std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(inner); }))
+                continue;
+            m.Item->setPos(box.topLeft());
+            taken.append(box);
+            placed = true;
+            break;
+        }
+        m.Item->setVisible(placed);
+    }
 }
 
 void TQtChartView::SizeBubbles()

@@ -9,9 +9,11 @@
 #include "platform/chart/Chart.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 
 class QChart;
+class QGraphicsTextItem;
 class QChartView;
 class QLabel;
 class QPainter;
@@ -41,10 +43,27 @@ public:
 
 private:
     void SizeBubbles();
+    // The legend under the plot while its entries fit one row there, else beside it, one entry
+    // a line: Qt Charts would cut the entries of a row too long short.
+    void FitLegend();
+    // Each value mark beside its point, on the first side (above, below, right, left) where it
+    // stays in the plot clear of the points and of the marks placed before it; a mark with no
+    // such room is left out (its value is in the window's fields).
+    void PlaceMarks();
+
+    // A point's value written beside it: a text of the chart's own scene, so that it is printed
+    // with the chart and read by the checks like the axes' labels.
+    struct TMark
+    {
+        QGraphicsTextItem* Item;
+        int Series;
+        QPointF Value;
+    };
 
     TChart fChart;
     QLabel* fTitle = nullptr;
     QChartView* fView = nullptr;
     QChart* fQtChart = nullptr;
     QList<QObject*> fSeries;
+    QList<TMark> fMarks;
 };

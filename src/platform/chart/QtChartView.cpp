@@ -58,9 +58,8 @@ TQtChartView::TQtChartView(QWidget* parent) : QWidget(parent)
     fTitle->setFont(f);
     fQtChart = new QChart;
     fQtChart->legend()->setAlignment(Qt::AlignBottom);
-    // Qt Charts writes its axes' labels and its point labels with a point whatever the locale
-    // unless told otherwise: in the user's notation, without thousands separators as every
-    // figure of the program.
+    // Qt Charts writes its axes' labels with a point whatever the locale unless told otherwise:
+    // in the user's notation, without thousands separators as every figure of the program.
     QLocale numbers;
     numbers.setNumberOptions(numbers.numberOptions() | QLocale::OmitGroupSeparator);
     fQtChart->setLocale(numbers);
@@ -122,38 +121,37 @@ void TQtChartView::Refresh()
         q->attachAxis(x);
         q->attachAxis(y);
         fSeries.append(q);
-        for (const TChartPoint& p : s.Points) {
-            if (!s.Marks || !s.Visible)
-                break;
-            auto* mark = new QGraphicsTextItem(LocaleRounded(p.Y), fQtChart);
-            mark->document()->setDocumentMargin(1);
-            mark->setZValue(100);
-            fMarks.append({mark, i, QPointF(p.X, p.Y)});
+        if (s.Marks && s.Visible) {
+            for (const TChartPoint& p : s.Points) {
+                auto* mark = new QGraphicsTextItem(LocaleRounded(p.Y), fQtChart);
+                mark->document()->setDocumentMargin(1);
+                mark->setZValue(100);
+                fMarks.append({mark, i, QPointF(p.X, p.Y)});
+            }
         }
     }
-    // A series without points has nothing to show in the legend either: its entry would only
-    // take the room of those that have.
-    for (QLegendMarker* m : fQtChart->legend()->markers()) {
-        const int i = int(fSeries.indexOf(m->series()));
-        m->setVisible(i >= 0 && fChart.Series(i).Visible && !fChart.Series(i).Points.isEmpty());
-    }
+    for (QLegendMarker* m : fQtChart->legend()->markers())
+        m->setVisible(Listed(int(fSeries.indexOf(m->series()))));
     FitLegend();
     SizeBubbles();
     PlaceMarks();
+}
+
+bool TQtChartView::Listed(int series) const
+{
+    return series >= 0 && series < fChart.SeriesCount() && fChart.Series(series).Visible &&
+        !fChart.Series(series).Points.isEmpty();
 }
 
 void TQtChartView::FitLegend()
 {
     QLegend* legend = fQtChart->legend();
     const QFontMetricsF fm(legend->font());
-    // A row entry: its colour square, the gaps about it and its text; an entry for each series
-    // with points.
+    // A row entry: its colour square, the gaps about it and its text.
     double row = 0;
-    for (int i = 0; i < fChart.SeriesCount(); ++i) {
-        const TChartSeries& s = fChart.Series(i);
-        if (s.Visible && !s.Points.isEmpty())
-            row += fm.height() + 24 + fm.horizontalAdvance(s.Title);
-    }
+    for (int i = 0; i < fChart.SeriesCount(); ++i)
+        if (Listed(i))
+            row += fm.height() + 24 + fm.horizontalAdvance(fChart.Series(i).Title);
     const Qt::Alignment side = row <= fQtChart->size().width() - 40 ? Qt::AlignBottom : Qt::AlignRight;
     if (legend->alignment() != side)
         legend->setAlignment(side);
@@ -169,12 +167,12 @@ void TQtChartView::PlaceMarks()
     // The points a mark must not cover: every bubble's disc.
     QList<QRectF> taken;
     for (int i = 0; i < fSeries.size() && i < fChart.SeriesCount(); ++i) {
-        const auto* scatter = qobject_cast<const QScatterSeries*>(fSeries[i]);
+        auto* scatter = qobject_cast<QScatterSeries*>(fSeries[i]);
         if (!scatter || !fChart.Series(i).Visible)
             continue;
         const double r = radius(scatter);
         for (const TChartPoint& p : fChart.Series(i).Points) {
-            const QPointF at = fQtChart->mapToPosition(QPointF(p.X, p.Y), const_cast<QScatterSeries*>(scatter));
+            const QPointF at = fQtChart->mapToPosition(QPointF(p.X, p.Y), scatter);
             taken.append(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
         }
     }

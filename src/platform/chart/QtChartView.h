@@ -43,6 +43,9 @@ public:
 
 private:
     void SizeBubbles();
+    // Whether series i has an entry in the legend: a series without points has nothing to show
+    // there, and its entry would only take the room of those that have.
+    bool Listed(int series) const;
     // The legend under the plot while its entries fit one row there, else beside it, one entry
     // a line: Qt Charts would cut the entries of a row too long short.
     void FitLegend();

@@ -823,7 +823,7 @@ void AppendUtf8(QString& out, std::string_view s)
     out.resize(to - out.constData());
 }
 
-// What a part's reader is told of its XML: elements by their names without the namespace, texts
+// What a part's reader is told of its XML: elements by their names without a prefix, texts
 // in UTF-8 and in pieces (one text may come in several). Each returns false to stop the part
 // there, having recorded why or found what it looked for.
 class TXmlHandler

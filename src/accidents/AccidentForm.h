@@ -80,11 +80,11 @@ protected:
     // withCandidates: the registration window's candidate tree, its moves and the collection.
     TAccidentForm(QWidget* parent, bool withCandidates);
 
+    // Both moments as typed; otherwise tells the user which one is no date and time, and false.
+    bool DatesTyped();
     // The fields both windows write into the current row of cdsPotrSystem ("FromPassport",
     // the dates, the kinds, the estimates in the server's unit, the length, the hours, the
     // texts). Throws std::invalid_argument on a numeric field that holds no number.
-    // Both moments as typed; otherwise tells the user which one is no date and time, and false.
-    bool DatesTyped();
     void WriteCommonFields(TClientDataSet& ds) const;
     void AddUsed(const Accidents::TZadInfo& z, const QString& entry);
     void RemoveUsed(int row);

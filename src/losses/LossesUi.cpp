@@ -111,11 +111,6 @@ QString FixedN(double v, int digits)
     return PlainLocale().toString(v, 'f', digits);
 }
 
-QString LengthNum(double v)
-{
-    return LocaleRounded(v, 6, 1);
-}
-
 QString RoundedNum(double v)
 {
     return LocaleRounded(v);

@@ -24,10 +24,8 @@ QString Fixed2(double v);
 // A number with that many decimals,
 // with the system's separator and no thousands separator ("%.nf").
 QString FixedN(double v, int digits);
-// A length in metres to a tenth of a metre, as the summary's total row writes it, and any
-// other measured value to six significant digits, both without trailing zeros: the digits a
-// sum or a conversion carries past them fit no designed column and were never measured.
-QString LengthNum(double v);
+// Any measured value to six significant digits (lengths take LocaleLength), without trailing
+// zeros: the digits a sum or a conversion carries past them fit no column and were never measured.
 QString RoundedNum(double v);
 // The factor and caption of the user's heat unit (ParamSet.Tables.EdIzm), and a heat value in
 // it with the user's decimals for heat losses (ParamSet.Tables.ZTeplPoteri).

@@ -2,6 +2,7 @@
 
 #include "losses/LossesCalls.h"
 #include "losses/LossesUi.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "platform/ui/Captions.h"
@@ -82,11 +83,16 @@ public:
         const int flags = int((o.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
         const QFont f = NumbersFont(index, o.font, text, room, flags);
         p->save();
-        // A figure wider than its column even at the least size stays in its cell (its hint holds it).
+        // A figure wider than its column even at the least size shows its leading digits and a
+        // mark that more follow (its hint holds it whole): clipped at the left of a right-aligned
+        // column it would read as another number.
+        const QFontMetrics fm(f);
+        const QString shown =
+            fm.horizontalAdvance(text) <= room.width() ? text : fm.elidedText(text, Qt::ElideRight, room.width());
         p->setClipRect(option.rect);
         p->setFont(f);
         p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        p->drawText(room, flags, text);
+        p->drawText(room, flags, shown);
         p->restore();
         NotePaintedText({text, f, room, flags, "loss cell", true});
     }
@@ -264,7 +270,7 @@ QString TPoteriTreeModel::Text(int n, int col) const
     case 3:
         return section ? ProklTypeCap(d.ProcType) : QString();
     case 4:
-        return LengthNum(d.kDlina);
+        return LocaleLength(d.kDlina);
     case 5:
     case 6:
     case 9:

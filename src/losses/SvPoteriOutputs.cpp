@@ -2,6 +2,7 @@
 
 #include "losses/LossesUi.h"
 #include "losses/SvPoteriForm.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/report/Report.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
@@ -248,7 +249,7 @@ TReport SvPoteriPrint(const TSvPoteriForm& form)
         case 1:
             return d.CapK;
         case 3:
-            return LengthNum(d.kDlina);
+            return LocaleLength(d.kDlina);
         default:
             return m.Text(n, kTreeCol[col]);
         }

@@ -227,7 +227,7 @@ void TStatForm::FillStat()
         const double l = ds.FieldByName(QStringLiteral("Dlina"))->AsFloat();
         fDiams->SetRowCount(k + 1);
         fDiams->SetRows(k,
-            {ds.FieldByName(QStringLiteral("Diam"))->AsString(), LocaleRounded(l, 6, 1),
+            {ds.FieldByName(QStringLiteral("Diam"))->AsString(), LocaleLength(l),
                 Formatted("%.2f", length > 0 ? l * 100 / length : 0.0)});
     }
     ds.Close();

@@ -32,7 +32,8 @@ void EditUser(TSocketConnection& c, int& userId);
 // GetMyAccRules(1): the access rules of the user's role in dspPotrSystem.
 void GetMyAccRules(TSocketConnection& c);
 
-// IamLive(): the keep-alive; sent ahead and its answer taken later, so that no one waits for it.
+// IamLive(): the keep-alive, waited for; PostIamLive sends it ahead and TakeIamLive takes its
+// answer later, so that no one waits for it.
 void IamLive(TSocketConnection& c);
 qint64 PostIamLive(TSocketConnection& c);
 void TakeIamLive(TSocketConnection& c, qint64 id);

@@ -100,7 +100,7 @@ void TDrainPezoForm::SetProfileStatus(double maxLevel, double length)
 {
     StatusPanels[0]->setText(QStringLiteral("Количество точек: %1").arg(fMarshrut.size()));
     StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(maxLevel, 1));
-    StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + RouteLengthText(length));
+    StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + LocaleLength(length));
 }
 
 void TDrainPezoForm::MakePezoBtnClick()

@@ -120,17 +120,6 @@ double ExcessHead(double head, double ground)
     return head == 0 ? 0 : head - ground;
 }
 
-} // namespace
-
-QString RouteLengthText(double metres)
-{
-    // A tenth of a metre, as the heat-loss summary totals lengths: the digits a sum of
-    // surveyed lengths carries past it are no length anyone measured.
-    return LocaleRounded(metres, 6, 1).replace(LocaleDecimalPoint(), LocaleDecimalSeparator());
-}
-
-namespace {
-
 // The contour's path from the root contour down, " -> " between the captions, held to the
 // short string's length at each step (a long path loses its end, not its root).
 QString KonturPathText(int kontur)
@@ -607,7 +596,7 @@ void TPezoForm::SetStatus(double maxHead, double length)
 {
     StatusPanels[0]->setText(QStringLiteral("Количество точек: %1").arg(fMarshrut.size()));
     StatusPanels[1]->setText(QStringLiteral("Максимальный напор: ") + LocaleNumber(maxHead, 1));
-    StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + RouteLengthText(length));
+    StatusPanels[2]->setText(QStringLiteral("Суммарная длина: ") + LocaleLength(length));
     StatusPanels[3]->setText(Action(QStringLiteral("acOnGeo"))->isChecked()
             ? QStringLiteral("Тип графика: Избыточное давление")
             : QStringLiteral("Тип графика: Абсолютное давление"));

@@ -29,9 +29,6 @@ class QPrinter;
 class QPushButton;
 class QToolButton;
 
-// The route's total length in the status line, rounded to a tenth of a metre.
-QString RouteLengthText(double metres);
-
 // One row of the server's answer.
 struct TPezoPoint
 {

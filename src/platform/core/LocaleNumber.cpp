@@ -56,6 +56,11 @@ QString LocaleRounded(double v, int significant, int decimals)
     return Plain().toString(rounded == 0 ? 0.0 : rounded, 'f', QLocale::FloatingPointShortest);
 }
 
+QString LocaleLength(double metres)
+{
+    return LocaleRounded(metres, 6, 1);
+}
+
 QString LocaleGeneralFixed(double v)
 {
     if (!std::isfinite(v))

@@ -21,6 +21,9 @@ QString LocaleGeneral(double v);
 // without trailing zeros ("0,00002", "5741,2"). The tail of digits a sum or a unit conversion
 // leaves is no figure anyone measured.
 QString LocaleRounded(double v, int significant = 6, int decimals = -1);
+// A length in metres to a tenth of a metre ("5741,2"): the digits a sum of surveyed lengths
+// carries past it are no length anyone measured.
+QString LocaleLength(double metres);
 // The general form of up to 15 significant digits as LocaleGeneral, but never with an
 // exponent ("0,00002", not "2e-05"): the text of a value that a user edits and writes back.
 QString LocaleGeneralFixed(double v);

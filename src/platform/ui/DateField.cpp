@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QStyle>
 
 TDateField::TDateField(QWidget* parent, bool withTime) : QLineEdit(parent), fWithTime(withTime)
@@ -86,7 +88,14 @@ void TDateField::OpenCalendar()
     fCalendar->setSelectedDate(d);
     fCalendar->setCurrentPage(d.year(), d.month());
     fCalendar->adjustSize();
-    fCalendar->move(mapToGlobal(QPoint(0, height())));
+    // Under the field, or above it where the screen ends below; never past its sides.
+    const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (at.y() + fCalendar->height() > screen.bottom() + 1)
+        at.setY(mapToGlobal(QPoint(0, 0)).y() - fCalendar->height());
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - fCalendar->width())));
+    at.setY(std::max(at.y(), screen.top()));
+    fCalendar->move(at);
     fCalendar->show();
     fCalendar->setFocus();
 }

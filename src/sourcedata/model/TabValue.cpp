@@ -152,13 +152,7 @@ QString TTabValue::ShownValue(int decimals) const
 {
     if (fType != TFType::tpFloat || fOwnText || fEmpty)
         return CapValue();
-    QString s = LocaleRounded(fDouble * fKoef, 6, decimals);
-    // The grids write the separator of the program's setting, as CapValue does.
-    const QChar sep = LocaleDecimalSeparator();
-    const QChar written = LocaleDecimalPoint();
-    if (sep != written)
-        s.replace(written, sep);
-    return s;
+    return LocaleRounded(fDouble * fKoef, 6, decimals);
 }
 
 void InitColCapField(TColCapField& col, const QString& table, const QString& idField)

@@ -46,7 +46,7 @@ public:
     TTabValue() = default;
 
     TFType vType() const { return fType; }
-    // The text shown in the cell (what export and printing take).
+    // The value's whole text (what the export and the hint take).
     QString CapValue() const;
     // The text the grid's cell shows: a real rounded to `decimals` where its quantity has a
     // precision of its own (-1: to six significant digits), whole in CapValue.

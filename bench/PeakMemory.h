@@ -4,16 +4,24 @@
 
 #include <QFile>
 
-// Peak resident memory in kB since the last reset.
-inline long PeakKb()
+#include <cstring>
+
+// A figure of this process's /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when it is not there.
+inline long StatusKb(const char* field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Peak resident memory in kB since the last reset.
+inline long PeakKb()
+{
+    return StatusKb("VmHWM:");
 }
 
 inline void ResetPeak()

@@ -137,22 +137,10 @@ void BM_ReadCraftedXlsx(benchmark::State& state)
 }
 BENCHMARK(BM_ReadCraftedXlsx)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A resident figure of this process in kB ("VmRSS:").
-long StatusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // The hostile kinds, each made here and read as the import windows read it (on a thread of
 // its own while this thread's event loop waits): 0 and 1 an ".xls" of 4 and 8 sheets each
 // declaring 65536 x 256 cells, 2 an ".xlsx" of 3.5 million one-digit cells, 3 a sheet of 100 MB
-// of "<x/>", 4 the workbook part, its relations and the sheet of 20 MB of "<x/>" each, 5 the
+// of "<x/>", 4 the workbook part, its relations and the sheet of 6 MB of "<x/>" each, 5 the
 // workbook part alone of 100 MB of "<x/>", 6 a named pipe in place of a file. Every one is
 // refused. The memory: for an ".xls" the peak of the child that reads it, less what this
 // process held when it started it (the child starts as its copy); for the others how far this

@@ -62,11 +62,16 @@ TSchemeRowRef DrosselSource(TCallContext& c)
     return source;
 }
 
-// The network condition: the one network type, or every heating type.
+// The network condition: the one network type, or every heating type, where a system sized by
+// the adjustment runs of several keeps one row, the one its results show (one device per input).
 QString HeatNetwork(int network)
 {
-    return network > 0 ? QStringLiteral("t.IdNetwork = %1").arg(network)
-                       : QStringLiteral("t.IdNetwork IN (SELECT Id FROM network_types WHERE IdBase BETWEEN 0 AND 1)");
+    if (network > 0)
+        return QStringLiteral("t.IdNetwork = %1").arg(network);
+    const QString heat = QStringLiteral(" IN (SELECT Id FROM network_types WHERE IdBase BETWEEN 0 AND 1)");
+    return QStringLiteral("t.IdNetwork") + heat + QStringLiteral(" AND ") +
+        ChosenResultRow(QStringLiteral("calc_throttles"), QStringLiteral("t"), QStringLiteral("IdSystem"),
+            QStringLiteral("x.IdIstok = t.IdIstok AND x.IdNetwork") + heat);
 }
 
 THandlerFn Table(int sysType)

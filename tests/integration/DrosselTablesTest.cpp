@@ -519,6 +519,20 @@ TEST_F(DrosselTablesTest, ResDrosselTakesItsCodeEveryWayAndListsNothingWithoutAn
         EXPECT_NO_THROW(rows([&](int& n, int& s) { ResultCalls::ResDrossel(c, n, s, k); })) << k;
     EXPECT_ANY_THROW(rows([&](int& n, int& s) { ResultCalls::ResDrossel(c, n, s, 9); }));
 
+    // Asked for every heating network at once, a system that the adjustment runs of two of them
+    // sized is one input and lists once.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "CREATE TABLE tt AS SELECT * FROM calc_throttles; UPDATE tt SET IdNetwork = (SELECT Id FROM network_types "
+        "WHERE IdBase BETWEEN 0 AND 1 AND Id <> %1 ORDER BY Id LIMIT 1); INSERT INTO calc_throttles SELECT * FROM tt; "
+        "DROP TABLE tt")
+                                .arg(ActiveNetwork.Id)));
+    EXPECT_EQ(rows([&](int& n, int& s) {
+        n = 0;
+        ResultCalls::ResDrossel(c, n, s, 0);
+        n = ActiveNetwork.Id;
+    }),
+        stored);
+
     // "Расчет" is no adjustment: afterwards no devices.
     ASSERT_TRUE(Trigger(f->Action(QStringLiteral("acDoRaschet"))));
     EXPECT_TRUE(rows([&](int& n, int& s) { ResultCalls::ResDrossel(c, n, s, 0); }).isEmpty());

@@ -71,14 +71,11 @@ bool ParseDate(const QString& text, double& out)
     QDate d;
     if ((ParseTypedDate(t, d) && d.isValid()) || (ParseTypedDate(t, d, QStringLiteral("dd.MM.yyyy")) && d.isValid())) {
         dt = QDateTime(d, QTime(0, 0));
-    } else {
-        const QLocale loc;
-        const QString date = loc.dateFormat(QLocale::ShortFormat);
-        for (const QString& f : {date + QLatin1Char(' ') + LongTimeFormat(), QStringLiteral("dd.MM.yyyy HH:mm:ss"),
-                 QStringLiteral("yyyy-MM-dd")}) {
-            dt = loc.toDateTime(t, f);
-            if (!dt.isValid())
-                dt = QDateTime::fromString(t, f);
+    } else if (!ParseTypedDateTime(t, dt) || !dt.isValid()) {
+        // A two-digit year of the locale's short pattern in the century nearest today, as every
+        // typed date; else the stored forms.
+        for (const QString& f : {QStringLiteral("dd.MM.yyyy HH:mm:ss"), QStringLiteral("yyyy-MM-dd")}) {
+            dt = QDateTime::fromString(t, f);
             if (dt.isValid())
                 break;
         }

@@ -133,6 +133,14 @@ TEST_F(TColumnModelTest, AnEditedTextIsStoredInTheServersUnitAndWrittenBack)
     SetTabValueFromText(d, QStringLiteral("05.03.2024"), date, QStringLiteral("05.03.2024"));
     WriteTabValueToField(ds, d, date);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("D"))->AsDateTime().date(), QDate(2024, 3, 5));
+    // A moment as the grid shows it under a locale of two-digit years reads back in this century.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString shown = TabDateText(DateTimeToDays(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15))));
+    SetTabValueFromText(d, shown, date, shown);
+    WriteTabValueToField(ds, d, date);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("D"))->AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15)))
+        << shown.toStdString();
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     // A text that does not convert is refused and the cell keeps its value.
     for (const QString& bad : {QString(), QStringLiteral("-"), QStringLiteral("abc")}) {

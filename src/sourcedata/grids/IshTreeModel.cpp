@@ -40,6 +40,16 @@ void TIshTreeModel::SetColumns(const TColsArr& cols)
     beginResetModel();
     fTop.clear();
     fCols = cols;
+    // Nozzle and washer diameters show to the settings' decimals (read as the cell is shown,
+    // so that a change of the settings shows at once); which columns hold them is told here
+    // once, not for every painted cell.
+    fDiameterKind.assign(fCols.size(), TDiameter::None);
+    for (size_t i = 0; i < fCols.size(); ++i) {
+        if (fCols[i].Field == QLatin1String("Soplo"))
+            fDiameterKind[i] = TDiameter::Nozzle;
+        else if (fCols[i].Field == QLatin1String("Diam") && fCols[i].ColCap.contains(QStringLiteral("шайб")))
+            fDiameterKind[i] = TDiameter::Washer;
+    }
     endResetModel();
 }
 
@@ -216,29 +226,29 @@ void TIshTreeModel::RowChanged(const TIshRow* row)
         emit dataChanged(first, IndexOf(row, columnCount() - 1));
 }
 
-QString TIshTreeModel::CellText(const TIshRow& row, int column) const
+bool TIshTreeModel::HasCell(const TIshRow& row, int column) const
 {
     if (column < 0 || column >= int(fCols.size()) || size_t(column) >= row.Node.Values.size())
-        return {};
+        return false;
     const TColCapField& c = fCols[size_t(column)];
-    if (!c.isVisible)
-        return {};
-    if (row.Node.isKont && !c.inParent)
-        return {};
-    return TabValueText(row.Node.Values[size_t(column)]);
+    return c.isVisible && (!row.Node.isKont || c.inParent);
+}
+
+QString TIshTreeModel::CellText(const TIshRow& row, int column) const
+{
+    return HasCell(row, column) ? TabValueText(row.Node.Values[size_t(column)]) : QString();
 }
 
 QString TIshTreeModel::ShownText(const TIshRow& row, int column) const
 {
-    if (CellText(row, column).isEmpty())
+    if (!HasCell(row, column))
         return {};
-    const TColCapField& c = fCols[size_t(column)];
-    int decimals = -1;
-    if (c.Field == QLatin1String("Soplo"))
-        decimals = ParamSet.Tables.ZDiamSoplo;
-    else if (c.Field == QLatin1String("Diam") && c.ColCap.contains(QStringLiteral("шайб")))
-        decimals = ParamSet.Tables.ZDiamShaiba;
-    return row.Node.Values[size_t(column)].ShownValue(decimals);
+    const TTabValue& v = row.Node.Values[size_t(column)];
+    const TDiameter kind = size_t(column) < fDiameterKind.size() ? fDiameterKind[size_t(column)] : TDiameter::None;
+    const int decimals = kind == TDiameter::Nozzle ? ParamSet.Tables.ZDiamSoplo
+        : kind == TDiameter::Washer                ? ParamSet.Tables.ZDiamShaiba
+                                                   : -1;
+    return v.ShownValue(decimals);
 }
 
 bool TIshTreeModel::CellEditable(const TIshRow& row, int column) const

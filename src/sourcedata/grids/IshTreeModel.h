@@ -81,7 +81,12 @@ private:
     // Every row's cells changed (marks).
     void AllRowsChanged();
 
+    // Whether the row shows the column's cell at all.
+    bool HasCell(const TIshRow& row, int column) const;
+
+    enum class TDiameter : quint8 { None, Nozzle, Washer };
     TColsArr fCols;
+    std::vector<TDiameter> fDiameterKind; // per column, told as the columns are set
     std::vector<std::unique_ptr<TIshRow>> fTop;
     bool fFilling = false;
 };

@@ -173,9 +173,9 @@ int TRasParamsForm::TeploPoteriKind(bool norm, bool rasch)
 void TRasParamsForm::OkBtnClick()
 {
     using C = TRasParamsCtl;
-    const std::optional<double> tochnost = LocaleNumber(Ctl<QLineEdit>(C::TochnostRaschetEdit).text());
-    const std::optional<double> teplo = LocaleNumber(Ctl<QLineEdit>(C::TochnostTeploPoteriEdit).text());
-    const std::optional<double> grunt = LocaleNumber(Ctl<QLineEdit>(C::UsrTempGruntEdit).text());
+    const std::optional<double> tochnost = ParseLocaleSeparatorNumber(Ctl<QLineEdit>(C::TochnostRaschetEdit).text());
+    const std::optional<double> teplo = ParseLocaleSeparatorNumber(Ctl<QLineEdit>(C::TochnostTeploPoteriEdit).text());
+    const std::optional<double> grunt = ParseLocaleSeparatorNumber(Ctl<QLineEdit>(C::UsrTempGruntEdit).text());
     if (!tochnost || !teplo || !grunt)
         return ShowMessageBox(kBadParams, this);
     TDialogValues v;

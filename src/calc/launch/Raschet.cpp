@@ -441,7 +441,7 @@ TViewModeState ViewModesAfterRun(const TViewModeState& s, int networkKind)
     return r;
 }
 
-std::optional<double> LocaleNumber(const QString& text)
+std::optional<double> ParseLocaleSeparatorNumber(const QString& text)
 {
     const QChar sep = LocaleDecimalSeparator();
     const QChar other = sep == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');

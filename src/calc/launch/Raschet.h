@@ -93,4 +93,4 @@ int ApplyLabelFlows(TClientDataSet& ds, int decimals, const std::function<void()
 TViewModeState ViewModesAfterRun(const TViewModeState& s, int networkKind);
 
 // A number typed with the locale's decimal separator (the other one is refused).
-std::optional<double> LocaleNumber(const QString& text);
+std::optional<double> ParseLocaleSeparatorNumber(const QString& text);

@@ -572,8 +572,8 @@ void TXSGridPro::AlignCaptions()
     if (fRowAutoHeight && x > fOldWidth)
         Grid->ResetRowHeights(Grid->FixedRows());
     fOldWidth = x;
-    // The designed widths were drawn for a narrower screen font: a caption with a word wider
-    // than its column takes a smaller size, down to the least that reads.
+    // A caption with a word wider than its column takes a smaller size, down to the least that
+    // reads; the column keeps its width.
     for (QLabel* lab : MasLab) {
         if (lab->width() <= 0 || lab->text().isEmpty())
             continue;

@@ -148,12 +148,12 @@ TEST(RaschetTest, NumbersTypedWithTheLocalesSeparatorOnly)
 {
     const QChar sep = LocaleDecimalSeparator();
     const QChar other = sep == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
-    EXPECT_EQ(LocaleNumber(QStringLiteral("0") + sep + QStringLiteral("005")), 0.005);
-    EXPECT_EQ(LocaleNumber(QStringLiteral("-12")), -12.0);
-    EXPECT_FALSE(LocaleNumber(QStringLiteral("0") + other + QStringLiteral("005")));
-    EXPECT_FALSE(LocaleNumber(QString()));
-    EXPECT_FALSE(LocaleNumber(QStringLiteral("abc")));
-    EXPECT_FALSE(LocaleNumber(QStringLiteral("inf")));
+    EXPECT_EQ(ParseLocaleSeparatorNumber(QStringLiteral("0") + sep + QStringLiteral("005")), 0.005);
+    EXPECT_EQ(ParseLocaleSeparatorNumber(QStringLiteral("-12")), -12.0);
+    EXPECT_FALSE(ParseLocaleSeparatorNumber(QStringLiteral("0") + other + QStringLiteral("005")));
+    EXPECT_FALSE(ParseLocaleSeparatorNumber(QString()));
+    EXPECT_FALSE(ParseLocaleSeparatorNumber(QStringLiteral("abc")));
+    EXPECT_FALSE(ParseLocaleSeparatorNumber(QStringLiteral("inf")));
 }
 
 TEST(RaschetTest, TheHeatLossKindOfTheTwoBoxes)

@@ -316,11 +316,12 @@ int DescriptorsOf(qint64 pid)
                    .size());
 }
 
-// Waits (at most 20 s) until the process holds at most `count` descriptors; what it holds then.
-int AwaitDescriptors(qint64 pid, int count)
+// Waits (at most 20 s) until the process holds at most `count` descriptors, or at least
+// `count` when `atLeast`; what it holds then.
+int AwaitDescriptors(qint64 pid, int count, bool atLeast = false)
 {
     int now = DescriptorsOf(pid);
-    for (int tries = 0; tries < 400 && now > count; ++tries) {
+    for (int tries = 0; tries < 400 && (atLeast ? now < count : now > count); ++tries) {
         QThread::msleep(50);
         now = DescriptorsOf(pid);
     }
@@ -430,8 +431,8 @@ TEST(DevServerConnectionsTest, OutOfDescriptorsTheServerWaitsIdleAndServesAgain)
         }
         const int other = RawConnect("127.0.0.2", server.Port(), false);
         ASSERT_GE(other, 0);
-        QThread::msleep(300);
-        EXPECT_GE(DescriptorsOf(pid), 200) << "the server holds many of the connections";
+        // The server takes connections until little is left of its 256 descriptors.
+        EXPECT_GE(AwaitDescriptors(pid, 215, true), 215);
         const double before = ProcessorSeconds(pid);
         QElapsedTimer wall;
         wall.start();

@@ -6,30 +6,51 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <utility>
 
-void MarkBlankRow(TStorage& db, const QString& table, int id)
-{
-    db.Exec(QStringLiteral("INSERT OR REPLACE INTO blank_rows (TableName, RowId) VALUES (?, ?)"), {table, id});
-}
+namespace {
 
-void UnmarkBlankRow(TStorage& db, const QString& table, int id)
-{
-    db.Exec(QStringLiteral("DELETE FROM blank_rows WHERE TableName = ? AND RowId = ?"), {table, id});
-}
-
-void RemoveBlankRow(TStorage& db, const QString& table, int id)
+const TTableDef& TableOf(const QString& table)
 {
     const TTableDef* def = FindTable(table);
     if (!def)
         throw EStorageError(QStringLiteral("Нет таблицы %1").arg(table));
+    return *def;
+}
+
+} // namespace
+
+void MarkBlankRow(TStorage& db, const QString& table, int id)
+{
+    const TTableDef& def = TableOf(table);
+    // A listing goes with its row, however the row goes: an id given again to another row
+    // never finds it.
+    static QSet<QString> tidy;
+    if (!tidy.contains(def.Name)) {
+        db.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN DELETE FROM blank_rows "
+                               "WHERE TableName = '%3' AND RowId = OLD.Id; END")
+                    .arg(QuoteIdent(QStringLiteral("blank_rows_") + def.Name), QuoteIdent(def.Name), def.Name));
+        tidy.insert(def.Name);
+    }
+    db.Exec(QStringLiteral("INSERT OR REPLACE INTO blank_rows (TableName, RowId) VALUES (?, ?)"), {def.Name, id});
+}
+
+void UnmarkBlankRow(TStorage& db, const QString& table, int id)
+{
+    db.Exec(QStringLiteral("DELETE FROM blank_rows WHERE TableName = ? AND RowId = ?"), {TableOf(table).Name, id});
+}
+
+void RemoveBlankRow(TStorage& db, const QString& table, int id)
+{
+    const TTableDef& def = TableOf(table);
     InTransaction(db, [&] {
         db.Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ? AND EXISTS (SELECT 1 FROM blank_rows WHERE TableName = ? "
                                "AND RowId = ?)")
-                    .arg(QuoteIdent(def->Name)),
-            {id, table, id});
+                    .arg(QuoteIdent(def.Name)),
+            {id, def.Name, id});
         UnmarkBlankRow(db, table, id);
         return true;
     });

@@ -8,7 +8,8 @@
 
 class TStorage;
 
-// Lists the row (table, id) as made empty.
+// Lists the row (table, id) as made empty. The listing goes with the row, however the row goes
+// (a trigger of the table), so that an id given again to another row is never taken for it.
 void MarkBlankRow(TStorage& db, const QString& table, int id);
 // The row is written (or deleted) by its client: it is no longer listed.
 void UnmarkBlankRow(TStorage& db, const QString& table, int id);

@@ -143,6 +143,26 @@ TEST_F(DevServerEditsTest, WritesOfOneOpenFollowOneAnother)
     EXPECT_EQ(Stored(id, "Cod"), QStringLiteral("ТК-2"));
 }
 
+// A blank row that its own session deletes again gives its id to the next new row, here another
+// user's object: the first session's end leaves that object as it is.
+TEST_F(DevServerEditsTest, AnIdABlankRowGaveUpIsNotRemovedWithItsSession)
+{
+    int blank = 0, model = kModel;
+    Read(*fIvanov, blank);
+    ASSERT_GT(blank, 0);
+    fIvanov->Call(QStringLiteral("DoQuery"), {TArg::Ref(blank), TArg::Ref(model), 1, kTip, 10});
+    int other = 0;
+    ASSERT_EQ(Write(*Read(*fPetrov, other), {{"Cod", "ТК-7"}}), 0);
+    ASSERT_EQ(other, blank) << "the id is given again";
+    fIvanov.reset();
+    // Ivanov logs in again only once the server has ended his first session.
+    int login = -2;
+    for (int tries = 0; tries < 200 && login == -2; ++tries)
+        login = TDevServer::Login(*fServer.Connect(QStringLiteral("ivanov"))).Result;
+    ASSERT_EQ(login, 1);
+    EXPECT_EQ(Stored(other, "Cod"), QStringLiteral("ТК-7"));
+}
+
 // A server killed between the call that makes a new object's row and the apply that fills it
 // leaves the empty row in its file; the next start removes it before it accepts anyone, while
 // an object filled before the kill stays.

@@ -9,6 +9,7 @@
 // --list-methods prints the method table (with the test hooks) as the markdown
 // section of README.md, and exits.
 
+#include "storage/BlankRows.h"
 #include "gate/Credentials.h"
 #include "Demo.h"
 #include "gate/Models.h"
@@ -159,6 +160,9 @@ int main(int argc, char** argv)
         return Fail(error);
     try {
         RemoveUnfinishedVariants(storage);
+        // Rows made empty for clients that a killed server never saw written or removed.
+        if (const int blank = RemoveBlankRowsLeft(storage); blank > 0)
+            std::fprintf(stderr, "devserver: %d blank rows left by a stopped server removed\n", blank);
         if (parser.isSet(demoOpt) && storage.IsNew())
             CreateDemoData(storage);
         if (townSize > 0) {

@@ -50,8 +50,9 @@ public:
 
     // A row that a call created empty, with its server id, for the client to
     // fill with its next apply. Rows that no apply of this session has written
-    // when the connection ends are removed: a client that drops in between
-    // leaves no blank objects behind.
+    // when the connection ends are removed, and those a stopped server left at
+    // its next start: neither a client that drops in between nor a server that
+    // dies leaves blank objects behind.
     virtual void AddBlankRow(const QString& table, int id) = 0;
 
     // Sends a call-back to the client. Refused (done gets not ok) when the

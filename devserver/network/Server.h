@@ -19,6 +19,7 @@
 
 #include <optional>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 class TSession;
@@ -62,19 +63,23 @@ public:
     QList<int> QueryLog(const QString& osUser) const override { return fQueryLog.value(osUser); }
 
 private:
-    void OnNewConnection();
+    // Takes the connections waiting on the listening socket.
+    void OnAcceptable();
+    void TakeConnection(QTcpSocket* socket);
     // Over a cap the connection gets a bye with the reason and is closed.
     QString Refusal(const QHostAddress& peer) const;
     void Refuse(QTcpSocket* socket, const QString& reason);
-    // Out of descriptors: accepting pauses until a connection ends or a while passes.
-    void OnAcceptError();
+    // Out of descriptors (or near their limit): accepting pauses until a connection ends or
+    // a second passes, rather than trying again at once.
+    void PauseAccepting(const QString& why);
     void ResumeAccepting();
 
     TStorage& fDb;
     TServerOptions fOptions;
     THandlerTable fHandlers;
     TTestHooks fHooks;
-    QTcpServer* fListener = nullptr;
+    QTcpServer* fListener = nullptr; // listens only: the connections are taken by fAcceptable
+    QSocketNotifier* fAcceptable = nullptr;
     QList<TSession*> fSessions;
     QHash<QString, QStringList> fCallLog; // by OS user, over all of the user's sessions
     QHash<QString, QList<int>> fQueryLog; // the DoQuery codes, the same way

@@ -1,6 +1,7 @@
 #include "network/Session.h"
 
 #include "storage/Apply.h"
+#include "storage/BlankRows.h"
 #include "gate/Credentials.h"
 #include "network/FrameCheck.h"
 #include "handlers/Handlers.h"
@@ -90,11 +91,23 @@ bool TSession::Open() const
 
 void TSession::Prepare(const QString& provider, TPreparedProvider p)
 {
+    // An apply starts from the rows as the client reads them, that is as they are now: the
+    // update of a column another session changes meanwhile is refused.
+    if (p.Writable() && p.CanUpdate && p.WriteRefusal.isEmpty() && !ReadOnly()) {
+        try {
+            KeepRowsAsRead(fServer.Db(), p, fWritten);
+        } catch (const EDevServerError& e) {
+            // Such a provider refuses every apply anyway, naming what it lacks.
+            p.AsRead.reset();
+            Log(QStringLiteral("строки %1 для %2 не запомнены: %3").arg(provider, fOsUser, e.Message()));
+        }
+    }
     fPrepared.insert(provider.toLower(), std::move(p));
 }
 
 void TSession::AddBlankRow(const QString& table, int id)
 {
+    MarkBlankRow(fServer.Db(), table, id);
     fBlankRows[table].insert(id);
 }
 
@@ -123,15 +136,19 @@ void TSession::ForgetWrittenBlankRows(const TPreparedProvider& prov, const TDelt
     for (const TApplyError& e : res.Errors)
         refused.insert({e.Kind, e.Row});
     auto forget = [&](const char* kind, const QList<TRow>& rows) {
-        for (int i = 0; i < rows.size(); ++i)
-            if (!refused.contains({K(kind), i}))
-                blanks->remove(rows[i].value(key).toInt());
+        for (int i = 0; i < rows.size(); ++i) {
+            const int id = rows[i].value(key).toInt();
+            if (!refused.contains({K(kind), i}) && blanks->remove(id))
+                UnmarkBlankRow(fServer.Db(), prov.Table, id);
+        }
     };
     QList<TRow> modified;
     for (const auto& m : delta.Modified)
         modified.append(m.first);
     forget("upd", modified);
     forget("del", delta.Deleted);
+    // A row stored under the id of a blank row that went meanwhile is no blank row.
+    forget("ins", res.InsertedRows);
 }
 
 void TSession::RemoveBlankRows()
@@ -142,7 +159,7 @@ void TSession::RemoveBlankRows()
             continue;
         for (int id : it.value()) {
             try {
-                fServer.Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(QuoteIdent(it.key())), {id});
+                RemoveBlankRow(fServer.Db(), it.key(), id);
             } catch (const EDevServerError& e) {
                 Log(QStringLiteral("пустая строка %1 %2 сеанса %3 не удалена: %4")
                         .arg(it.key())
@@ -791,12 +808,18 @@ void TSession::HandleApply(const QCborMap& f)
         res.ErrorCount = static_cast<int>(res.Errors.size());
     } else
         try {
-            res = ApplyDelta(
-                fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), ReadOnly());
+            // A blank row the apply writes is no longer listed as blank in the same transaction:
+            // a server stopped at any point neither keeps it listed, to be removed at the next
+            // start, nor leaves it blank and unlisted.
+            InTransaction(fServer.Db(), [&] {
+                res = ApplyDelta(
+                    fServer.Db(), prov, delta, max.isUndefined() ? -1 : static_cast<int>(max.toInteger()), ReadOnly());
+                ForgetWrittenBlankRows(prov, delta, res);
+                return true;
+            });
         } catch (const EDevServerError& e) {
             return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
         }
-    ForgetWrittenBlankRows(prov, delta, res);
 
     QCborMap ans;
     ans.insert(K("k"), K("result"));

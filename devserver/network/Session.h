@@ -169,6 +169,9 @@ private:
     QHash<QString, TPreparedProvider> fPrepared; // by lower-case provider name
     QHash<QString, TPreparedProvider> fLastSent; // what the last rows frame of each provider carried
     QHash<QString, QSet<int>> fBlankRows; // by table: rows created empty, not written yet
+    // What this session's applies wrote, through any of its providers (TRowsAsRead::Written).
+    std::shared_ptr<QHash<QString, TRowsAsRead::TValues>> fWritten =
+        std::make_shared<QHash<QString, TRowsAsRead::TValues>>();
     qint64 fNextCallbackId = 1;
     QHash<qint64, TCallbackDone> fCallbackWaits;
 

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 const QString kReadOnlySessionMessage = QStringLiteral("Сеанс открыт только для чтения: изменение данных запрещено");
@@ -12,6 +14,41 @@ const QString kReadOnlySessionMessage = QStringLiteral("Сеанс открыт 
 namespace {
 
 const QString kNotFound = QStringLiteral("Запись не найдена");
+// The rows of its own writes a session keeps at most (TRowsAsRead::Written).
+constexpr qsizetype kWrittenRowsKept = 200000;
+
+// Two values as the database gives them, alike when they hold the same: numbers of either
+// storage class by value (a real to within its last digits), texts and blobs by content.
+bool SameStored(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = a.isNull(), bNull = b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull;
+    auto number = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (number(a) && number(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x == y || std::abs(x - y) <= 1e-12 * std::max(std::abs(x), std::abs(y));
+    }
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
 
 class TWriter
 {
@@ -61,6 +98,7 @@ public:
             return foreign;
         QStringList sets;
         QVariantList params;
+        QList<int> changing;
         for (int i = 0; i < fColumn.size(); ++i) {
             if (!fColumn[i] || Cell(o, i) == Cell(n, i))
                 continue;
@@ -71,6 +109,7 @@ public:
                 return fP.FixedBecause.value(name.toLower(), QStringLiteral("Поле %1 изменять нельзя").arg(name));
             sets.append(QuoteIdent(name) + QStringLiteral(" = ?"));
             params.append(TStorage::ToSql(fColumn[i]->Type, Written(n, i)));
+            changing.append(i);
         }
         const QString where = Where(o, params);
         if (where.isEmpty())
@@ -81,9 +120,71 @@ public:
                 fDb.Exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(QuoteIdent(fTable->Name), where), params);
             return q.next() ? QString() : kNotFound;
         }
-        return Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                       .arg(QuoteIdent(fTable->Name), sets.join(QStringLiteral(", ")), where),
-            params, true);
+        if (const QString changed = ChangedSinceRead(o, n, changing); !changed.isEmpty())
+            return changed;
+        if (const QString err = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                        .arg(QuoteIdent(fTable->Name), sets.join(QStringLiteral(", ")), where),
+                params, true);
+            !err.isEmpty())
+            return err;
+        // What this session wrote is what its next update of the row starts from.
+        if (fP.AsRead)
+            if (const std::optional<QVariantList> now = StoredValues(o, changing))
+                for (int j = 0; j < changing.size(); ++j)
+                    KeepWritten(o, fColumn[changing[j]]->Name.toLower(), now->at(j));
+        return {};
+    }
+
+    // Keeps what the prepared rows hold now in the columns an update may change, read in
+    // chunks of rows by their keys.
+    void KeepAsRead(TRowsAsRead& read) const
+    {
+        QList<int> columns;
+        QSet<QString> names;
+        for (int i = 0; i < fColumn.size(); ++i) {
+            if (!fColumn[i] || fKeys.contains(i) || fP.FixedFields.contains(fColumn[i]->Name, Qt::CaseInsensitive) ||
+                InScope(fColumn[i]->Name) || names.contains(fColumn[i]->Name.toLower()))
+                continue;
+            names.insert(fColumn[i]->Name.toLower());
+            columns.append(i);
+        }
+        const QList<TRow>& rows = fP.Packet.Rows;
+        if (columns.isEmpty() || fKeys.isEmpty() || rows.isEmpty())
+            return;
+        QStringList select;
+        for (int i : fKeys)
+            select.append(QuoteIdent(fColumn[i]->Name));
+        for (int i : columns)
+            select.append(QuoteIdent(fColumn[i]->Name));
+        constexpr qsizetype kChunk = 200;
+        for (qsizetype from = 0; from < rows.size(); from += kChunk) {
+            QStringList any;
+            QVariantList params;
+            for (qsizetype r = from; r < std::min(rows.size(), from + kChunk); ++r) {
+                QStringList key;
+                for (int i : fKeys) {
+                    key.append(QuoteIdent(fColumn[i]->Name) + QStringLiteral(" = ?"));
+                    params.append(TStorage::ToSql(fColumn[i]->Type, Cell(rows[r], i)));
+                }
+                any.append(QLatin1Char('(') + key.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
+            }
+            QString where = QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+            for (const auto& s : fP.Scope) {
+                where += QStringLiteral(" AND %1 = ?").arg(QuoteIdent(fTable->Column(s.first)->Name));
+                params.append(s.second);
+            }
+            QSqlQuery q = fDb.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                       .arg(select.join(QStringLiteral(", ")), QuoteIdent(fTable->Name), where),
+                params);
+            while (q.next()) {
+                TRow key(fColumn.size());
+                for (int k = 0; k < fKeys.size(); ++k)
+                    key[fKeys[k]] = TStorage::ToPayload(fP.Packet.Fields[fKeys[k]].Type, q.value(k));
+                QHash<QString, QVariant>& values = read.Rows[KeyOf(key)];
+                for (int j = 0; j < columns.size(); ++j)
+                    values.insert(fColumn[columns[j]]->Name.toLower(), q.value(int(fKeys.size()) + j));
+            }
+        }
     }
 
     QString Insert(const TRow& r, TRow& stored)
@@ -138,6 +239,10 @@ public:
                 stored.append(QVariant());
             for (int j = 0; j < readIdx.size(); ++j)
                 stored[readIdx[j]] = TStorage::ToPayload(fColumn[readIdx[j]]->Type, back.value(j));
+            // A later update of the row within this open starts from what was stored.
+            if (fP.AsRead)
+                for (int j = 0; j < readIdx.size(); ++j)
+                    KeepWritten(stored, fColumn[readIdx[j]]->Name.toLower(), back.value(j));
         }
         return {};
     }
@@ -174,17 +279,7 @@ private:
     // The value written for a cell: a null in a NullAsZero field is 0, and a
     // null text is the empty text, since a cleared text field arrives as null and
     // every text column holds '' for "nothing".
-    QVariant Written(const TRow& r, int i) const
-    {
-        const QVariant v = Cell(r, i);
-        if (!v.isNull() || !fColumn[i])
-            return v;
-        if (fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive))
-            return 0;
-        if (fColumn[i]->Type == TValueType::WideString)
-            return QString(QLatin1String(""));
-        return v;
-    }
+    QVariant Written(const TRow& r, int i) const { return fColumn[i] ? Plain(i, Cell(r, i)) : Cell(r, i); }
 
     // A blob above the stored limit would make every later load of the row too
     // large to send; it is refused here with its size.
@@ -209,6 +304,94 @@ private:
             if (s.first.compare(column, Qt::CaseInsensitive) == 0)
                 return true;
         return false;
+    }
+
+    // The columns of `changing` whose stored value is no longer the one the client read (nor the
+    // one this update writes), named in a refusal; empty when none is. Columns the update
+    // leaves alone are not compared: edits of other fields of the row by others stand.
+    QString ChangedSinceRead(const TRow& o, const TRow& n, const QList<int>& changing) const
+    {
+        if (!fP.AsRead)
+            return {};
+        const auto read = fP.AsRead->Rows.constFind(KeyOf(o));
+        if (read == fP.AsRead->Rows.cend())
+            return {};
+        const std::optional<QVariantList> now = StoredValues(o, changing);
+        if (!now)
+            return {}; // the update itself finds no row
+        const TRowsAsRead::TValues own =
+            fP.AsRead->Written ? fP.AsRead->Written->value(WrittenKey(o)) : TRowsAsRead::TValues();
+        QStringList changed;
+        for (int j = 0; j < changing.size(); ++j) {
+            const int i = changing[j];
+            const QString column = fColumn[i]->Name.toLower();
+            const QVariant stored = Plain(i, now->at(j));
+            const auto was = read->constFind(column);
+            const auto mine = own.constFind(column);
+            if (was == read->cend() || SameStored(stored, Plain(i, *was)) ||
+                SameStored(stored, TStorage::ToSql(fColumn[i]->Type, Written(n, i))) ||
+                (mine != own.cend() && SameStored(stored, Plain(i, *mine))))
+                continue;
+            changed.append(fP.Packet.Fields[i].Name);
+        }
+        if (changed.isEmpty())
+            return {};
+        return changed.size() == 1
+            ? QStringLiteral("Поле %1 уже изменено другим пользователем после того, как данные были прочитаны: "
+                             "изменение не записано, откройте данные заново")
+                  .arg(changed.constFirst())
+            : QStringLiteral("Поля %1 уже изменены другим пользователем после того, как данные были прочитаны: "
+                             "изменения не записаны, откройте данные заново")
+                  .arg(changed.join(QStringLiteral(", ")));
+    }
+
+    // The row of the session's own writes that the key values of `row` name.
+    QString WrittenKey(const TRow& row) const { return fTable->Name.toLower() + QLatin1Char('\x1e') + KeyOf(row); }
+
+    // The value this session now finds stored in a column of the row: where the row's next
+    // update through this provider starts from, and no other session's change through any other.
+    void KeepWritten(const TRow& row, const QString& column, const QVariant& value) const
+    {
+        fP.AsRead->Rows[KeyOf(row)].insert(column, value);
+        if (!fP.AsRead->Written)
+            return;
+        // A session that writes without end forgets what it wrote before rather than grow without end.
+        if (fP.AsRead->Written->size() >= kWrittenRowsKept)
+            fP.AsRead->Written->clear();
+        (*fP.AsRead->Written)[WrittenKey(row)].insert(column, value);
+    }
+
+    // A value as the field's writes take it: an empty text for a null text, 0 for a null where
+    // the field's null is 0.
+    QVariant Plain(int i, const QVariant& v) const
+    {
+        if (!v.isNull())
+            return v;
+        if (fP.NullAsZero.contains(fColumn[i]->Name, Qt::CaseInsensitive))
+            return 0;
+        if (fColumn[i]->Type == TValueType::WideString)
+            return QString(QLatin1String(""));
+        return v;
+    }
+
+    // The stored values of the columns of `fields` in the row the original key values name
+    // (within the scope); none when there is no such row.
+    std::optional<QVariantList> StoredValues(const TRow& original, const QList<int>& fields) const
+    {
+        QStringList cols;
+        for (int i : fields)
+            cols.append(QuoteIdent(fColumn[i]->Name));
+        QVariantList params;
+        const QString where = Where(original, params);
+        QSqlQuery q = fDb.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                   .arg(cols.join(QStringLiteral(", ")), QuoteIdent(fTable->Name), where),
+            params);
+        if (!q.next())
+            return std::nullopt;
+        QVariantList values;
+        for (int j = 0; j < fields.size(); ++j)
+            values.append(q.value(j));
+        return values;
     }
 
     // Conditions on the original key values and the scope; appends their parameters.
@@ -249,6 +432,14 @@ private:
 };
 
 } // namespace
+
+void KeepRowsAsRead(
+    TStorage& db, TPreparedProvider& provider, std::shared_ptr<QHash<QString, TRowsAsRead::TValues>> written)
+{
+    provider.AsRead = std::make_shared<TRowsAsRead>();
+    provider.AsRead->Written = std::move(written);
+    TWriter(db, provider).KeepAsRead(*provider.AsRead);
+}
 
 TApplyResult ApplyDelta(
     TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors, bool readOnlySession)

@@ -16,3 +16,11 @@ TApplyResult ApplyDelta(
     TStorage& db, const TPreparedProvider& provider, const TDelta& delta, int maxErrors, bool readOnlySession);
 
 extern const QString kReadOnlySessionMessage;
+
+// Keeps in provider.AsRead what its prepared rows hold now in the columns an update may change,
+// so that its applies refuse to overwrite what another session has changed since (a column that
+// the apply does not change is not compared). Throws EStorageError when the provider names no
+// table or key that can be written.
+// written: what the session's applies write, shared by all of its providers.
+void KeepRowsAsRead(
+    TStorage& db, TPreparedProvider& provider, std::shared_ptr<QHash<QString, TRowsAsRead::TValues>> written);

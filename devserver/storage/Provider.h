@@ -12,12 +12,25 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 // The client data sets of the client; `open` of any other name is an error.
 const QStringList& KnownProviders();
 bool IsKnownProvider(const QString& name);
 
 class TStorage;
+
+// The stored values of a writable provider's rows as its prepare read them (by row key, then by
+// lower-case column name, as the database gives them), brought up to date by the applies of the
+// session that prepared them: what the client started from.
+struct TRowsAsRead
+{
+    using TValues = QHash<QString, QVariant>; // by lower-case column name
+    QHash<QString, TValues> Rows;
+    // What the session itself last wrote, through whichever of its providers (by table and row
+    // key): a value of its own is no other session's change.
+    std::shared_ptr<QHash<QString, TValues>> Written;
+};
 
 struct TPreparedProvider
 {
@@ -64,6 +77,11 @@ struct TPreparedProvider
     QString WriteRefusal;
     // The model the rows were prepared in, named when an apply reaches beyond them; 0: none.
     int Model = 0;
+    // What the rows held when they were prepared (KeepRowsAsRead); an update of a column that
+    // another session has changed since is refused. Shared by the copies of the provider, so
+    // that every open of the prepared rows starts from what this session last wrote. Null: no
+    // such check (nothing to update, or a read-only session).
+    std::shared_ptr<TRowsAsRead> AsRead;
 
     bool Writable() const { return !Table.isEmpty(); }
 

@@ -434,6 +434,13 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("FontName"), T::WideString, 50, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
 
+    // Rows a call made empty with their server ids for its client's next apply to fill (scheme
+    // rows, texts, configurations), listed until an apply writes them (storage/BlankRows.h).
+    t.append({QStringLiteral("blank_rows"),
+        {{QStringLiteral("TableName"), T::WideString, 50, QStringLiteral("NOT NULL")},
+            {QStringLiteral("RowId"), T::Int32, 0, QStringLiteral("NOT NULL")}},
+        {QStringLiteral("PRIMARY KEY (TableName, RowId)")}});
+
     // Network models: base objects (IdFrom 0) and their variants, one tree.
     // AccessScope 0 and 1 show the model to the role IdRole only (the stand-in
     // has no nesting of roles), 2 to every role.

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <QStringList>
 
 #include <memory>
@@ -434,15 +432,8 @@ TEST_F(DevServerConcurrencyTest, ACopyCutShortByAStoppedServerIsGoneAtTheNextSta
         for (int tries = 0; tries < 100000 && killed.Hook(QStringLiteral("Test_BackgroundWaiting")).ToInt() != 1;
              ++tries) {}
         ASSERT_EQ(killed.Hook(QStringLiteral("Test_BackgroundWaiting")).ToInt(), 1);
-        ASSERT_EQ(::kill(static_cast<pid_t>(killed.ProcessId()), SIGKILL), 0);
-        ASSERT_TRUE(killed.WaitForExit(60000));
+        ASSERT_TRUE(killed.Kill());
         copier.reset();
-        // The killed server's committed steps into the file itself, as the next start finds them:
-        // the checkpoint is whole only when it reports no reader in its way.
-        bool whole = false;
-        for (int tries = 0; tries < 100 && !whole; ++tries)
-            whole = killed.SqlRows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).value(0).startsWith(u'0');
-        ASSERT_TRUE(whole);
         half = killed.SqlRows(QStringLiteral("SELECT Id FROM models WHERE Making = 1")).value(0).toInt();
         ASSERT_GT(half, 0) << "the file holds the half-made variant";
         ASSERT_GT(killed.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE IdObject = %1").arg(half))

@@ -11,13 +11,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QCborArray>
 #include <QCborMap>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtEndian>
-#include <QCborArray>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +260,193 @@ TEST(DevServerConnectionsTest, AConnectionWithoutHelloIsClosed)
     // The client that said hello, connected before it, lives on.
     EXPECT_EQ(TDevServer::Login(*client).Result, 1);
     EXPECT_EQ(client->Call(QStringLiteral("IamLive")).ToInt(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Descriptors: what dropped connections held is given back, and a server out of descriptors
+// waits idle instead of trying to accept again and again. The clients here are made with the
+// system's own calls, so that the test's event loop plays no part between their steps; the
+// server's descriptors and processor time are read from /proc.
+
+// A connection from a loopback address of its own choice; -1 when it could not be made.
+// Without waiting, the connect goes on in the background and the socket is returned at once.
+int RawConnect(const char* from, int port, bool wait = true)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &a.sin_addr);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<quint16>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && (wait || errno != EINPROGRESS))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
+// Closes with a reset rather than a farewell.
+void CloseWithReset(int fd)
+{
+    const linger now {1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+}
+
+int DescriptorsOf(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// Waits (at most 20 s) until the process holds at most `count` descriptors, or at least
+// `count` when `atLeast`; what it holds then.
+int AwaitDescriptors(qint64 pid, int count, bool atLeast = false)
+{
+    int now = DescriptorsOf(pid);
+    for (int tries = 0; tries < 400 && (atLeast ? now < count : now > count); ++tries) {
+        QThread::msleep(50);
+        now = DescriptorsOf(pid);
+    }
+    return now;
+}
+
+// The processor time the process has used, in seconds.
+double ProcessorSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name (in parentheses): utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12
+        ? double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK))
+        : -1;
+}
+
+QByteArray IamLive(int id)
+{
+    QCborMap call;
+    call.insert(QStringLiteral("k"), QStringLiteral("call"));
+    call.insert(QStringLiteral("id"), id);
+    call.insert(QStringLiteral("m"), QStringLiteral("IamLive"));
+    call.insert(QStringLiteral("a"), QCborArray());
+    return EncodeFrame(call);
+}
+
+// Whatever came before on the same server (a sender of its hello a byte at a time, two hundred
+// connections at once from four addresses, each with a hello and two calls), a hundred
+// connections that go, every second one with a reset, half-way through a call give their
+// descriptors back; over and over, as the checks of a resource watch would run them.
+TEST(DevServerConnectionsTest, DroppedConnectionsGiveTheirDescriptorsBackWhateverCameBefore)
+{
+    TDevServer server(TDevServer::TOptions {5000, {QStringLiteral("--hello-timeout-ms"), QStringLiteral("1000")}});
+    ASSERT_TRUE(server.Started()) << S(server.Error());
+    const qint64 pid = server.ProcessId();
+    const int idle = DescriptorsOf(pid);
+    const QByteArray hello = Hello(QStringLiteral("raw"));
+    QByteArray halfCall(4, '\0');
+    qToBigEndian<quint32>(1024, halfCall.data());
+    halfCall += QByteArray(508, '\xa0');
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> stop = false;
+        std::thread slow([&] {
+            const int fd = RawConnect("127.0.0.1", server.Port());
+            for (qsizetype i = 0; fd >= 0 && i < hello.size() && !stop; ++i) {
+                if (!SendAll(fd, hello.mid(i, 1)))
+                    break;
+                QThread::msleep(100);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        std::vector<int> many;
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray from = QStringLiteral("127.0.0.%1").arg(1 + i % 4).toLatin1();
+            const int fd = RawConnect(from.constData(), server.Port());
+            ASSERT_GE(fd, 0) << i;
+            EXPECT_TRUE(SendAll(fd, hello + IamLive(1) + IamLive(2)));
+            many.push_back(fd);
+        }
+        for (int fd : many)
+            ::close(fd);
+        std::vector<int> dropped;
+        for (int i = 0; i < 100; ++i) {
+            const int fd = RawConnect("127.0.0.1", server.Port());
+            ASSERT_GE(fd, 0) << i;
+            EXPECT_TRUE(SendAll(fd, hello + halfCall));
+            dropped.push_back(fd);
+        }
+        for (size_t i = 0; i < dropped.size(); ++i)
+            if (i % 2)
+                CloseWithReset(dropped[i]);
+            else
+                ::close(dropped[i]);
+        stop = true;
+        slow.join();
+        EXPECT_EQ(AwaitDescriptors(pid, idle), idle);
+    }
+}
+
+// With its descriptors limited to 256 and three hundred idle connections from one address
+// (no cap per address in the way), the server does not spin on the connection that waits from
+// another address: it refuses what it has no room for and otherwise waits, nearly idle; once
+// the idle ones go it serves again. Twenty times over on one server.
+TEST(DevServerConnectionsTest, OutOfDescriptorsTheServerWaitsIdleAndServesAgain)
+{
+    TDevServer server(TDevServer::TOptions {5000, {QStringLiteral("--max-per-address"), QStringLiteral("1000")}});
+    ASSERT_TRUE(server.Started()) << S(server.Error());
+    const qint64 pid = server.ProcessId();
+    const rlimit limit {256, 256};
+    ASSERT_EQ(::prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &limit, nullptr), 0);
+    const int idle = DescriptorsOf(pid);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int> held;
+        for (int i = 0; i < 300; ++i) {
+            const int fd = RawConnect("127.0.0.1", server.Port(), false);
+            ASSERT_GE(fd, 0) << i;
+            held.push_back(fd);
+            if (i % 25 == 24)
+                QThread::msleep(100); // the server takes them as fast as it can, not faster
+        }
+        const int other = RawConnect("127.0.0.2", server.Port(), false);
+        ASSERT_GE(other, 0);
+        // The server takes connections until little is left of its 256 descriptors.
+        EXPECT_GE(AwaitDescriptors(pid, 215, true), 215);
+        const double before = ProcessorSeconds(pid);
+        QElapsedTimer wall;
+        wall.start();
+        QThread::msleep(700);
+        const double share = (ProcessorSeconds(pid) - before) / (double(wall.elapsed()) / 1000.0);
+        EXPECT_LT(share, 0.25) << "of a core, while nothing but waiting connections is there";
+        for (int fd : held)
+            ::close(fd);
+        ::close(other);
+        EXPECT_EQ(AwaitDescriptors(pid, idle), idle);
+        TRawClient again;
+        ASSERT_TRUE(again.Connect(QStringLiteral("127.0.0.2"), server.Port(), true));
+        EXPECT_EQ(S(again.FirstKind()), "hello");
+    }
 }
 
 // ---------------------------------------------------------------------------

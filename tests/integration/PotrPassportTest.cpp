@@ -169,6 +169,47 @@ TEST_F(PotrPassportTest, EachRefusedWriteIsReportedAndTheFormClosesWithOk)
     }
 }
 
+// Another user changes the consumer while its passport is open here. A field both change keeps
+// the other user's value: the write of its data set is refused and reported as the passport
+// reports a refused write (the form still closes with OK), while the other data set's write goes
+// through; a field only the other user changed stands beside what is typed here.
+TEST_F(PotrPassportTest, AFieldAnotherUserChangedMeanwhileIsNotWrittenOver)
+{
+    const struct
+    {
+        const char* what;
+        const char* otherWrite; // the other user's change, while the passport is open
+        QStringList boxes;
+        const char* stored; // VvodNumber|Geo|Etazh afterwards
+    } cases[] = {
+        {"the same number", "Geo = 160", {kSchemaRefused}, "В-2|160.0|0"},
+        {"the same text", "VvodNumber = 'В-5'", {kInputRefused}, "В-5|170.0|0"},
+        {"another field", "Etazh = 12", {}, "В-2|170.0|12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boxes.clear();
+        ASSERT_TRUE(
+            fServer.Sql(QStringLiteral("UPDATE scheme_rows SET VvodNumber = 'В-1', Geo = 0, Etazh = 0 WHERE Id = %1")
+                            .arg(kConsumer)));
+        int result = -1;
+        On[QStringLiteral("TPotrForm")] = [&](TPassportForm& f) {
+            EXPECT_TRUE(ui_test::TypeInto(W(f, "VvodEdit"), QStringLiteral("В-2")));
+            EXPECT_TRUE(ui_test::TypeInto(W(f, "GeoDBEdit"), QStringLiteral("170")));
+            ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET %1 WHERE Id = %2")
+                                        .arg(QString::fromUtf8(c.otherWrite))
+                                        .arg(kConsumer)));
+            Ok(f);
+            result = f.result();
+        };
+        OpenPassport();
+        EXPECT_EQ(result, mrOk);
+        EXPECT_EQ(Boxes, c.boxes);
+        EXPECT_EQ(Row(QStringLiteral("SELECT VvodNumber, Geo, Etazh FROM scheme_rows WHERE Id = %1").arg(kConsumer)),
+            QString::fromUtf8(c.stored));
+    }
+}
+
 // Where the building may not be changed (its rule at 1, a variant, a read-only session) its
 // pages open all the same: the record reads in read-only controls, the tenants list is read and
 // nothing on either page changes anything; at level 2 a double click edits a tenant. A building

@@ -274,6 +274,17 @@ bool TDevServer::Sql(const QString& sql) const
     return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+bool TDevServer::Kill()
+{
+    if (ProcessId() <= 0 || ::kill(static_cast<pid_t>(ProcessId()), SIGKILL) != 0 || !fProcess.waitForFinished(60000))
+        return false;
+    // The checkpoint is whole only when it reports no reader in its way.
+    for (int tries = 0; tries < 100; ++tries)
+        if (SqlRows(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).value(0).startsWith(u'0'))
+            return true;
+    return false;
+}
+
 QStringList TDevServer::SqlRows(const QString& sql) const
 {
     QProcess p;

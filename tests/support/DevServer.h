@@ -60,9 +60,10 @@ public:
     int Port() const { return fPort; }
     // The server's process id, 0 when it is not running.
     qint64 ProcessId() const { return fProcess.processId(); }
-    // Waits until the server's process has ended (after a kill sent from outside): its locks on
-    // the database file are gone only then.
-    bool WaitForExit(int ms) { return fProcess.waitForFinished(ms); }
+    // Kills the server's process as a crash would (SIGKILL), waits for it to end and moves what
+    // it committed from the write-ahead log into its file, as the next start would find it.
+    // False when a step failed.
+    bool Kill();
     QString DbPath() const;
 
     // A connection to this server as the given OS user, set up but not opened.

@@ -1209,7 +1209,8 @@ QString RowField(TClientDataSet& ds, const QString& key, int id, const QString& 
 // A pipe and its end chamber that the runs of two sources of one network reached keep the
 // figures of each run: every reader of them shows the same run's, the asked source's where the
 // reader names one, else the latest run's, whichever source ran last. The section's windows,
-// the result table, the piezometric graph, the chamber's window and the selection agree.
+// the result table, the piezometric graph, the chamber's window, a house's heating system
+// window and the selection agree.
 TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
 {
     // Two boiler houses feed one heating network: the third district's joined to the first's
@@ -1247,6 +1248,17 @@ TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
                                  .split(QLatin1Char('|'));
     ASSERT_EQ(pipe.size(), 3);
     const int section = pipe[0].toInt(), chamber = pipe[1].toInt();
+    // A house whose heating both runs reached, at heads of their own.
+    const int consumer =
+        One(QStringLiteral("SELECT min(a.IdPotr) FROM calc_systems a JOIN calc_systems b ON b.IdSystem = "
+                           "a.IdSystem AND b.IdIstok = %2 AND b.IdNetwork = a.IdNetwork WHERE "
+                           "a.IdIstok = %1 AND a.IdNetwork = %3 AND a.SysType = 1 AND "
+                           "round(a.NaporPK, 3) <> round(b.NaporPK, 3)")
+                .arg(kotel)
+                .arg(other)
+                .arg(kHeat))
+            .toInt();
+    ASSERT_GT(consumer, 0);
     ASSERT_EQ(One(QStringLiteral("SELECT count(DISTINCT round(NaporPK, 3)) FROM calc_pipes WHERE IdElem = %1 AND "
                                  "IdNetwork = %2 AND IdIstok IN (%3, %4)")
                       .arg(section)
@@ -1275,6 +1287,10 @@ TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
             : QString();
         r["chamber window"] = QString::number(
             ChamberHeads(*fConn, chamber, kHeat, source).section(QLatin1Char('|'), 1, 1).toDouble(), 'f', 3);
+        int house = consumer, one = 1;
+        const QString input = QueryField(*fConn, {TArg::Ref(house), TArg::Ref(network), TArg::Ref(src), one, 10011},
+            QStringLiteral("dspPotrSystem"), QStringLiteral("NaporPK"));
+        r["heating system window"] = QString::number(input.toDouble(), 'f', 3);
         // The selection of the pipes by their end head, every head listed.
         TElement e(etPipe, 0);
         for (aValue& v : e.Values)
@@ -1310,13 +1326,23 @@ TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
                            .arg(pair)
                            .arg(kHeat));
         };
+        const auto input = [&](int pair) {
+            return One(QStringLiteral("SELECT printf('%.3f', NaporPK) FROM calc_systems WHERE IdPotr = %1 AND "
+                                      "SysType = 1 AND IdIstok = %2 AND IdNetwork = %3")
+                           .arg(consumer)
+                           .arg(pair)
+                           .arg(kHeat));
+        };
         for (const auto& [reader, value] : seen(source)) {
             const bool sourceless = reader == "two-pipe section window" || reader == "selection";
             const int pair = sourceless ? latest : source;
             SCOPED_TRACE(
                 reader + ", asked for " + std::to_string(source) + ", expected the run of " + std::to_string(pair));
             const bool ofChamber = reader == "piezometric graph" || reader == "chamber window";
-            EXPECT_EQ(value.toStdString(), (ofChamber ? head(pair) : end(pair)).toStdString());
+            const QString expected = reader == "heating system window" ? input(pair)
+                : ofChamber                                            ? head(pair)
+                                                                       : end(pair);
+            EXPECT_EQ(value.toStdString(), expected.toStdString());
         }
     };
     // The other source's run came last: asked for either source.

@@ -217,7 +217,8 @@ void RegisterAccidentHandlers(THandlerTable& t)
     t.Add(
         QStringLiteral("UchDam"), {2}, args, List, QStringLiteral("the accident records of a pipe in `dspPotrSystem`"));
     t.Add(QStringLiteral("UchDam"), {1}, args, NewRecord,
-        QStringLiteral("a new accident record of the pipe, its id back, writable in `dspPotrSystem`"));
+        QStringLiteral("a new accident record of the pipe, its id back, writable in `dspPotrSystem` (`IdIstok` a "
+                       "source that feeds the pipe, or 0)"));
     t.Add(QStringLiteral("UchDam"), {30}, args, EditRecord,
         QStringLiteral("an accident record writable in `dspPotrSystem`"));
     t.Add(QStringLiteral("UchDam"), {3}, args, RegisteredRecord,

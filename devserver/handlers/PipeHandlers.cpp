@@ -787,6 +787,7 @@ void RegisterPipeHandlers(THandlerTable& t)
         CommunTasks,
         QStringLiteral("the accident collection: mode 0 closes the valves nearest to the pipe, mode 1 the listed "
                        "ones; the cut-off area in `dspSpisok`, the text with `Pipe`, `ZadsP`, `ZadsO`, `ArmForUse`, "
-                       "`Potr`; -1 no source, -2 no valve, -3 a path to a source past no valve, -4 not a pipe of "
-                       "the network, -5 no regime at that temperature, -6 a building's residents unreadable"));
+                       "`Potr`; -1 the source does not feed the pipe, -2 no valve, -3 a path to a source past no "
+                       "valve, -4 not a pipe of the network, -5 no regime at that temperature, -6 a building's "
+                       "residents unreadable"));
 }

@@ -12,7 +12,8 @@
 //     (those its network reaches from it without passing another source) within the period
 //     (0: no bound), with the pipe's end objects, diameters, year and laying, in dspPotrSystem.
 //   Writing (1, 4 and the rows of 1 and 30) needs a session that may write and full access to
-//   "Dat_Uch_Avar"; a row of another pipe or model is never reached.
+//   "Dat_Uch_Avar"; a row of another pipe or model is never reached, and a row's IdIstok names
+//   a source that feeds the pipe (the records of 10 are those of its pipes) or none (0).
 
 #include "gate/Gate.h"
 #include "gate/Models.h"
@@ -74,6 +75,17 @@ void PrepareWritable(TCallContext& c, const TPipeRef& r, int record)
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("IdUch")});
     p.Scope = {{QStringLiteral("IdObject"), r.Model}, {QStringLiteral("IdUch"), r.Pipe}};
     p.WriteRefusal = RuleWriteRefusal(c, kRule);
+    // An accident is kept under a source that feeds its pipe, or under none: a source's summary
+    // lists the accidents on the pipes it feeds, and one kept under another would be found by
+    // nobody.
+    p.ValueChecks.insert(QStringLiteral("idistok"), [r](TStorage& db, const QVariant& value) {
+        const int source = value.toInt();
+        if (source <= 0 || SourceFeedsPipe(db, r.Model, r.Pipe, source))
+            return QString();
+        return QStringLiteral("Участок %1 не питается от источника %2: авария под ним не записывается")
+            .arg(r.Pipe)
+            .arg(source);
+    });
     c.Prepare(kProvider, std::move(p));
 }
 
@@ -129,34 +141,6 @@ TRemoteValue DeleteRecord(TCallContext& c)
     return {};
 }
 
-// The pipes of the network that the source reaches without passing another source.
-QList<int> SourcePipes(TCallContext& c, int model, int network, int source)
-{
-    QSet<int> sources;
-    QSqlQuery q =
-        c.Db.Exec(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = ? AND Tip BETWEEN 71 AND 74"), {model});
-    while (q.next())
-        sources.insert(q.value(0).toInt());
-    const TPipeGraph graph = PipeGraph(c.Db, model, network);
-    QList<int> pipes;
-    QSet<int> seenPipes, seenNodes = {source};
-    QList<int> queue = {source};
-    while (!queue.isEmpty()) {
-        const int node = queue.takeFirst();
-        for (const auto& [pipe, other] : graph.value(node)) {
-            if (seenPipes.contains(pipe))
-                continue;
-            seenPipes.insert(pipe);
-            pipes.append(pipe);
-            if (other != 0 && !seenNodes.contains(other) && !sources.contains(other)) {
-                seenNodes.insert(other);
-                queue.append(other);
-            }
-        }
-    }
-    return pipes;
-}
-
 TRemoteValue Summary(TCallContext& c)
 {
     const int network = c.Int(0);
@@ -168,7 +152,7 @@ TRemoteValue Summary(TCallContext& c)
     const int model = m.value(0).toInt();
     RequireModel(c, model);
     QStringList ids;
-    for (int pipe : SourcePipes(c, model, network, source))
+    for (int pipe : SourcePipes(c.Db, model, network, source))
         ids << QString::number(pipe);
     QList<TFieldDef> fields = {
         {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("IdUch"), T::Int32, 0, false}};
@@ -233,7 +217,8 @@ void RegisterAccidentHandlers(THandlerTable& t)
     t.Add(
         QStringLiteral("UchDam"), {2}, args, List, QStringLiteral("the accident records of a pipe in `dspPotrSystem`"));
     t.Add(QStringLiteral("UchDam"), {1}, args, NewRecord,
-        QStringLiteral("a new accident record of the pipe, its id back, writable in `dspPotrSystem`"));
+        QStringLiteral("a new accident record of the pipe, its id back, writable in `dspPotrSystem` (`IdIstok` a "
+                       "source that feeds the pipe, or 0)"));
     t.Add(QStringLiteral("UchDam"), {30}, args, EditRecord,
         QStringLiteral("an accident record writable in `dspPotrSystem`"));
     t.Add(QStringLiteral("UchDam"), {3}, args, RegisteredRecord,

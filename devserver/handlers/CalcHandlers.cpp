@@ -142,6 +142,14 @@ double Positive(double v, double otherwise)
     return v > 0 ? v : otherwise;
 }
 
+// An entry read for a run: the value when it is given (above 0), else the other. A value that
+// is no finite number is kept whatever its sign, for the input check to name on its object:
+// −∞ is no "not given".
+double Given(double v, double otherwise)
+{
+    return v > 0 || !std::isfinite(v) ? v : otherwise;
+}
+
 // The design load, temperatures and head of a system, from the columns of its kind (the
 // columns of ReadNetwork's statement). A combined system's halves are its own two loads; one
 // that states only its total is all heating.
@@ -156,17 +164,17 @@ TSystemRow SystemOf(const double* row)
     const double nagr = v(3), rNagr = v(4), nagrGvs = v(5), nagrGvsR = v(6), nagrOR = v(7), nagrO = v(8);
     switch (s.SysType) {
     case MixedHotWater:
-        s.Load = Positive(rNagr, nagr);
+        s.Load = Given(rNagr, nagr);
         break;
     case OpenHotWater:
-        s.Load = Positive(nagrGvs, nagr);
+        s.Load = Given(nagrGvs, nagr);
         break;
     case SerialHotWaterAndHeating:
-        s.Load = Positive(nagrGvsR + nagrOR, nagr);
+        s.Load = Given(nagrGvsR + nagrOR, nagr);
         s.HotWaterLoad = nagrGvsR + nagrOR > 0 ? nagrGvsR : 0;
         break;
     case PreHotWaterAndHeating:
-        s.Load = Positive(nagrGvs + nagrO, nagr);
+        s.Load = Given(nagrGvs + nagrO, nagr);
         s.HotWaterLoad = nagrGvs + nagrO > 0 ? nagrGvs : 0;
         break;
     default:
@@ -176,14 +184,14 @@ TSystemRow SystemOf(const double* row)
     s.Temper = v(9);
     s.TempObr = v(10);
     if (s.SysType == SerialHotWaterAndHeating) {
-        s.Temper = Positive(v(20), s.Temper);
-        s.HotWaterTemper = Positive(v(18), v(17));
+        s.Temper = Given(v(20), s.Temper);
+        s.HotWaterTemper = Given(v(18), v(17));
     } else if (s.SysType == PreHotWaterAndHeating) {
-        s.Temper = Positive(v(19), s.Temper);
-        s.HotWaterTemper = Positive(v(17), v(18));
+        s.Temper = Given(v(19), s.Temper);
+        s.HotWaterTemper = Given(v(17), v(18));
     }
     s.Sposob = int(row[12]);
-    s.RequiredHead = Positive(v(11), s.Sposob == 0 ? kElevatorHead : kDirectHead);
+    s.RequiredHead = Given(v(11), s.Sposob == 0 ? kElevatorHead : kDirectHead);
     s.Flow = v(13);
     s.MixTemp = v(14);
     return s;
@@ -402,12 +410,12 @@ TNetworkData ReadNetwork(TStorage& db, const TPair& pair, unsigned parts = kRead
     if (parts & kReadSections)
         ForIdNumbers(db, NetworkSql::kSections, pipes.keys(), [&](const double* n) {
             TPipeRow& x = pipes[int(n[0])];
-            x.DiamP = Positive(n[1], n[2]);
-            x.DiamO = Positive(n[3], Positive(n[4], x.DiamP));
+            x.DiamP = Given(n[1], n[2]);
+            x.DiamO = Given(n[3], Given(n[4], x.DiamP));
             x.LengthP = n[5];
-            x.LengthO = Positive(n[6], x.LengthP);
+            x.LengthO = Given(n[6], x.LengthP);
             x.SherP = n[7];
-            x.SherO = Positive(n[8], x.SherP);
+            x.SherO = Given(n[8], x.SherP);
             x.Uklon = n[9];
         });
     if (IsHeat(pair.Kind) && (parts & kReadLossKoef))

@@ -16,8 +16,9 @@
 //     its pipes: between each two neighbouring points the shortest chain of pipes of the
 //     network; a route of one point gives the pipes of the network joined at it. Points that
 //     no pipe joins add nothing; the ids are checked strictly.
-//   CommunTasks(pipe, var network, var source, start node, var Tnv, var text, mode): -1 when
-//     the source is no source row of the model, -4 when the pipe is not one of the network.
+//   CommunTasks(pipe, var network, var source, start node, var Tnv, var text, mode): -4 when
+//     the pipe is not one of the network, -1 when the source does not feed it (no source row of
+//     the model, or the pipe out of its reach past no other source: SourceFeedsPipe).
 //     From the pipe over the pipes of its network up to the closing valves: in mode 0 every
 //     valve met closes (on the pipes its valve_params name: Pod supply, Obr return), in mode
 //     1 only the valves the text lists ("ZadsP", "ZadsO" of {"Id"}; they come back as listed),
@@ -646,9 +647,9 @@ TRemoteValue CommunTasks(TCallContext& c)
     const std::optional<TPipeRow> pipe = PipeRow(c, c.Int(0));
     if (!pipe || pipe->Network != network)
         return -4;
-    if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND IdObject = ? AND Tip BETWEEN 71 AND 74"),
-                 {c.Int(2), pipe->IdObject})
-             .next())
+    // The accident is registered under the source, whose summary lists the accidents on the
+    // pipes it feeds: a pipe another source feeds is of no network of this one.
+    if (!SourceFeedsPipe(c.Db, pipe->IdObject, pipe->Id, c.Int(2)))
         return -1;
     if (mode == 0)
         NodeId(c.Str(3), c.Method);
@@ -786,6 +787,7 @@ void RegisterPipeHandlers(THandlerTable& t)
         CommunTasks,
         QStringLiteral("the accident collection: mode 0 closes the valves nearest to the pipe, mode 1 the listed "
                        "ones; the cut-off area in `dspSpisok`, the text with `Pipe`, `ZadsP`, `ZadsO`, `ArmForUse`, "
-                       "`Potr`; -1 no source, -2 no valve, -3 a path to a source past no valve, -4 not a pipe of "
-                       "the network, -5 no regime at that temperature, -6 a building's residents unreadable"));
+                       "`Potr`; -1 the source does not feed the pipe, -2 no valve, -3 a path to a source past no "
+                       "valve, -4 not a pipe of the network, -5 no regime at that temperature, -6 a building's "
+                       "residents unreadable"));
 }

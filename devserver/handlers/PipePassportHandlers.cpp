@@ -349,12 +349,15 @@ std::optional<TPipeSizes> PipeSizes(TCallContext& c, int pipe)
         q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toDouble()};
 }
 
-// The stand-in's normative loss of one line (MCal/h): W per metre and kelvin after the
+// Mcal/h in one W: 0.8598 kcal/h.
+constexpr double kMcalPerW = 0.8598e-3;
+
+// The stand-in's normative loss of one line (Mcal/h): W per metre and kelvin after the
 // diameter, over the line's length, at the difference between the coolant and 5 °C of soil.
 double NormLoss(double diamMm, double length, double temp)
 {
     const double wPerMK = 0.2 + 1.6 * diamMm / 1000.0;
-    return wPerMK * length * std::max(0.0, temp - 5.0) * 0.8598e-6;
+    return wPerMK * length * std::max(0.0, temp - 5.0) * kMcalPerW;
 }
 
 // UchProkladka(var model, pipe, 0, 5, 0).
@@ -547,7 +550,7 @@ TRemoteValue PipeLosses(TCallContext& c)
         const double bare = 12.0 * kPi * diamMm / 1000.0;
         const double w = (perMK * share + bare * (1 - std::clamp(share, 0.0, 1.0))) * (1 + fittings) * length *
             std::max(0.0, temp - around);
-        return w * 0.8598e-6;
+        return w * kMcalPerW;
     };
     const double p = line(v(10), v(2), v(4), v(6), s->DiamP, s->DlinaP, tp);
     const double o = line(v(11), v(3), v(5), v(7), s->DiamO, s->DlinaO, to);

@@ -107,6 +107,8 @@ public:
                 return QStringLiteral("Ключевое поле %1 изменять нельзя").arg(name);
             if (fP.FixedFields.contains(name, Qt::CaseInsensitive) || InScope(name))
                 return fP.FixedBecause.value(name.toLower(), QStringLiteral("Поле %1 изменять нельзя").arg(name));
+            if (const QString refused = Checked(name, Written(n, i)); !refused.isEmpty())
+                return refused;
             sets.append(QuoteIdent(name) + QStringLiteral(" = ?"));
             params.append(TStorage::ToSql(fColumn[i]->Type, Written(n, i)));
             changing.append(i);
@@ -201,6 +203,8 @@ public:
             const QVariant v = Written(r, i);
             if (fP.AutoKey && fKeys.size() == 1 && fKeys[0] == i && (!v.isValid() || v.toLongLong() <= 0))
                 continue;
+            if (const QString refused = Checked(fColumn[i]->Name, v); !refused.isEmpty())
+                return refused;
             cols.append(QuoteIdent(fColumn[i]->Name));
             params.append(TStorage::ToSql(fColumn[i]->Type, v));
         }
@@ -296,6 +300,13 @@ private:
                     .arg(Limits::kMaxBlobBytes);
         }
         return {};
+    }
+
+    // The refusal of the provider's check of the field, empty when it has none or passes.
+    QString Checked(const QString& column, const QVariant& value) const
+    {
+        const auto check = fP.ValueChecks.constFind(column.toLower());
+        return check == fP.ValueChecks.cend() ? QString() : (*check)(fDb, value);
     }
 
     bool InScope(const QString& column) const

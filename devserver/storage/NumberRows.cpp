@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,22 @@ sqlite3_stmt* Prepared(sqlite3* handle, const QString& sql)
     if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
         throw EStorageError(QString::fromUtf8(sqlite3_errmsg(handle)));
     return raw;
+}
+
+// A number stored as text, as SQLite would not read it: SQLite takes the leading number of a
+// text and 0 for the rest, so that "nan" or a typed "12,5" would read as a number nobody
+// entered. An empty text is no entry (0); a text that is no number, or names no finite one,
+// reads as such, for the checks of the reader to tell.
+double TextNumber(sqlite3_stmt* st, int column)
+{
+    const QByteArray text =
+        QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column))
+            .trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -90,7 +107,8 @@ void ForNumberRows(TStorage& db, const QString& sql, const QVariantList& params,
         if (rc != SQLITE_ROW)
             throw EStorageError(QString::fromUtf8(sqlite3_errmsg(handle)));
         for (int c = 0; c < columns; ++c)
-            values[static_cast<size_t>(c)] = sqlite3_column_double(raw, c);
+            values[static_cast<size_t>(c)] =
+                sqlite3_column_type(raw, c) == SQLITE_TEXT ? TextNumber(raw, c) : sqlite3_column_double(raw, c);
         row(values.data(), columns);
     }
 }

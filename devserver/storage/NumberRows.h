@@ -7,7 +7,8 @@
 #include <functional>
 #include <vector>
 
-// row gets each row's columns as numbers (NULL as 0) and how many there are.
+// row gets each row's columns as numbers (NULL and an empty text as 0, a text that is no
+// number as NaN) and how many there are.
 void ForNumberRows(TStorage& db, const QString& sql, const QVariantList& params,
     const std::function<void(const double* values, int count)>& row);
 

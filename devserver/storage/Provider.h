@@ -72,6 +72,11 @@ struct TPreparedProvider
     // Fields that a column of another name stores (field name -> column), where a provider
     // keeps the name its clients read.
     QHash<QString, QString> ColumnOf;
+    // What a value written into a field must satisfy beyond its column's type, where another
+    // table says what it may be (lower-case column name -> the check: empty when the value may
+    // be stored, else the refusal). Every insert is checked, and every update that changes the
+    // field.
+    QHash<QString, std::function<QString(TStorage& db, const QVariant& value)>> ValueChecks;
     // When not empty, why the session may not write these rows: every row of an
     // apply is refused with it.
     QString WriteRefusal;

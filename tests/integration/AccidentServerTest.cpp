@@ -71,9 +71,10 @@ protected:
         int Result = 0;
         QJsonObject Json;
     };
-    static TCollection Collect(TSocketConnection& c, int mode, const QString& valves, double tnv = -10)
+    static TCollection Collect(
+        TSocketConnection& c, int mode, const QString& valves, double tnv = -10, int damaged = 13, int active = 1)
     {
-        int pipe = 13, network = kNetwork, source = 1;
+        int pipe = damaged, network = kNetwork, source = active;
         QString text = valves;
         const int r = c.Call(QStringLiteral("CommunTasks"),
                            {TArg::Ref(pipe), TArg::Ref(network), TArg::Ref(source),
@@ -247,6 +248,69 @@ TEST_F(AccidentServerTest, TheSummaryListsTheRecordsOnTheSourcesPipesWithinThePe
     const QDateTime yesterday(QDate::currentDate().addDays(-1), QTime(0, 0));
     EXPECT_TRUE(summary(0, TRemoteValue::DateTime(yesterday)).isEmpty());
     EXPECT_EQ(summary(TRemoteValue::DateTime(yesterday), 0).size(), 1);
+}
+
+// A second boiler house B feeds its own pipe B - p16 - node E; the first one's node D joins B
+// by p18. The first source's walk meets B and goes no further: p16 is B's alone, the rest is of
+// both (B's walk goes on from D).
+// Registered under the first source, an accident on p16 is collected for nobody and kept under
+// nobody: the collection answers -1 and the record is refused that source; under B it is kept,
+// and B's summary lists it, the first source's does not.
+TEST_F(AccidentServerTest, AnAccidentBelongsToASourceThatFeedsItsPipe)
+{
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, Cod, IdNetwork, IdAddress) VALUES "
+                                   "(9, 1, 71, 'Б', 1, 0), (10, 1, 4, 'Е', 1, 0);"
+                                   "INSERT INTO scheme_rows (Id, IdObject, Tip, IdNetwork, Nusel, Kusel) VALUES "
+                                   "(16, 1, 2, 1, -9, 10), (18, 1, 2, 1, 6, 9);")));
+    auto c = LoggedIn(QStringLiteral("editor"));
+    const struct
+    {
+        int Pipe, Source;
+        bool Feeds;
+    } cases[] = {
+        {16, 1, false}, {16, 9, true}, {18, 1, true}, {18, 9, true}, {13, 9, true}, {13, 1, true}, {13, 4, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.Pipe) + " of " + std::to_string(k.Source));
+        for (const int mode : {0, 1}) {
+            const int result = Collect(*c, mode, QStringLiteral("{}"), -10, k.Pipe, k.Source).Result;
+            if (k.Feeds)
+                EXPECT_NE(result, -1) << mode;
+            else
+                EXPECT_EQ(result, -1) << mode;
+        }
+    }
+
+    int model = 1, pipe = 16;
+    const auto record = [&](int source) {
+        int id = 0;
+        c->Call(QStringLiteral("UchDam"), {TArg::Ref(model), TArg::Ref(pipe), TArg::Ref(id), 1, 0, 0});
+        TClientDataSet ds(QStringLiteral("dspPotrSystem"), c.get());
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("IdIstok"))->SetAsInteger(source);
+        ds.FieldByName(QStringLiteral("Prim"))->SetAsString(QStringLiteral("Свищ"));
+        ds.Post();
+        return ds.ApplyUpdates(-1);
+    };
+    EXPECT_GT(record(1), 0) << "the first source does not feed the pipe";
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT count(*) FROM uch_dam WHERE IdIstok = 1")),
+        QStringList {QStringLiteral("0")});
+    EXPECT_EQ(record(9), 0);
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT IdUch, IdIstok, Prim FROM uch_dam WHERE IdIstok <> 0")),
+        QStringList {QStringLiteral("16|9|Свищ")});
+    const auto summary = [&](int source) {
+        int network = kNetwork, zero = 0;
+        c->Call(QStringLiteral("UchDam"), {TArg::Ref(network), TArg::Ref(source), TArg::Ref(zero), 10, 0, 0});
+        TClientDataSet ds(QStringLiteral("dspPotrSystem"), c.get());
+        ds.Open();
+        QStringList pipes;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            pipes << ds.FieldByName(QStringLiteral("IdUch"))->AsString();
+        return pipes;
+    };
+    EXPECT_FALSE(summary(1).contains(QStringLiteral("16")));
+    EXPECT_TRUE(summary(9).contains(QStringLiteral("16")));
 }
 
 } // namespace

@@ -285,6 +285,40 @@ TEST_F(AccidentsTest, ARefusedWriteKeepsTheWindowOpenAndLeavesNoRecord)
     EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT Id FROM uch_dam")).size(), 1) << "no twin";
 }
 
+// With the first district's boiler house active, "Авария" on a pipe the second district's
+// boiler house feeds finds no network of the active source: the collection says so, and
+// "Готово" keeps no accident under a source whose summary would never list it. With the second
+// boiler house active the same pipe's accident is kept under it.
+TEST_F(AccidentsTest, AnAccidentIsKeptOnlyUnderASourceThatFeedsItsPipe)
+{
+    TMainCForm* f = Open();
+    ASSERT_NE(f, nullptr);
+    const int pipe = BranchPipe("ТК-2-1");
+    ASSERT_GT(pipe, 0);
+    const QString told = QStringLiteral("Не удалось определить сеть источника!");
+    fClient.Boxes.Texts.clear();
+    QPointer<TCommunTaskForm> form = Accident(pipe);
+    ASSERT_TRUE(form) << S(fClient.Boxes.Texts.join('|'));
+    EXPECT_EQ(fClient.Boxes.Texts.count(told), 1) << S(fClient.Boxes.Texts.join('|'));
+    fClient.Boxes.Texts.clear();
+    ASSERT_TRUE(Click(FindButton(form, "Готово")));
+    EXPECT_EQ(S(fClient.Boxes.Texts.join('|')), "Проблемы при записи данных по аварии!");
+    EXPECT_FALSE(Closed(form));
+    EXPECT_TRUE(fServer.SqlRows(QStringLiteral("SELECT Id FROM uch_dam")).isEmpty());
+    ASSERT_TRUE(Click(FindButton(form, "Отмена")));
+
+    const int second = Number(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 AND Cod = 'Котельная №2'"));
+    ActiveIstok = {second, QStringLiteral("Котельная №2"), obKotel};
+    fClient.Boxes.Texts.clear();
+    form = Accident(pipe);
+    ASSERT_TRUE(form) << S(fClient.Boxes.Texts.join('|'));
+    EXPECT_FALSE(fClient.Boxes.Texts.contains(told)) << S(fClient.Boxes.Texts.join('|'));
+    ASSERT_TRUE(Click(FindButton(form, "Готово")));
+    EXPECT_TRUE(Closed(form)) << S(fClient.Boxes.Texts.join('|'));
+    EXPECT_EQ(S(fServer.SqlRows(QStringLiteral("SELECT IdUch, IdIstok FROM uch_dam")).join('#')),
+        S(QStringLiteral("%1|%2").arg(pipe).arg(second)));
+}
+
 TEST_F(AccidentsTest, APassportRecordIsAddedByHandAndACancelledOneLeavesNothing)
 {
     TMainCForm* f = Open();

@@ -940,6 +940,54 @@ TEST_F(CalcServerTest, FedSourcesFlowsAndHeatLossesForTheLaunch)
     }
 }
 
+// One pipe's heat loss reckoned three ways is one figure, whatever unit each is kept in: for
+// the widest supply line of the boiler house that the normative tables hold (their rows end
+// below the widest mains), the pipe passport's normative loss (Mcal/h), the run's loss on its
+// figure per metre and kelvin (QP, kcal/h) and the normative tables' loss (Mcal/h) agree within
+// a factor of three: one pipe, temperatures a few tens of kelvin apart, the stand-ins' figures
+// per metre and kelvin somewhat above the tables'. A unit slip of a thousand falls far
+// outside.
+TEST_F(CalcServerTest, APipesHeatLossIsOneFigureInEachUnitItIsKeptIn)
+{
+    const int source = FirstOf(kKotel);
+    const auto losses = [&](int pipe, QString& formula) {
+        int s = source, n = kHeat, year = 1980, diams = 1, kind = 10;
+        double tnv = -10, room = 20, basement = 40, share = 0.5;
+        return fConn
+            ->Call(QStringLiteral("CalcUchTeploPoteri"),
+                {pipe, TArg::Ref(s), TArg::Ref(n), TArg::Ref(tnv), TRemoteValue::Bool16(false), 0, 0, TArg::Ref(room),
+                    TArg::Ref(basement), TArg::Ref(year), TArg::Ref(diams), TRemoteValue::Bool16(false), 0,
+                    TArg::Ref(share), 0, 0, 0, TArg::Ref(formula), TArg::Ref(kind)})
+            .ToInt();
+    };
+    QString none;
+    losses(0, none);
+    const QStringList run = One(QStringLiteral("SELECT h.IdElem || '|' || h.QP || '|' || h.NormP FROM pipe_heat_losses "
+                                               "h JOIN section_params sp ON sp.IdSection = h.IdElem WHERE h.IdIstok = "
+                                               "%1 AND h.IdNetwork = %2 AND h.NormP > 0 ORDER BY sp.DiamV_P DESC, "
+                                               "sp.DlinaP DESC, h.IdElem LIMIT 1")
+                                    .arg(source)
+                                    .arg(kHeat))
+                                .split(QLatin1Char('|'));
+    ASSERT_EQ(run.size(), 3);
+    const int pipe = run[0].toInt();
+    const double qpMcal = run[1].toDouble() / 1000, tables = run[2].toDouble();
+    QString formula;
+    EXPECT_EQ(losses(pipe, formula), 0);
+    TClientDataSet ds(QStringLiteral("dspDop"), fConn.get());
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    const double passport = ds.FieldByName(QStringLiteral("NormTeploPoteriP"))->AsFloat();
+    const std::string figures = "pipe " + std::to_string(pipe) + ": passport " + std::to_string(passport) + ", run " +
+        std::to_string(qpMcal) + ", tables " + std::to_string(tables) + " Mcal/h";
+    ASSERT_GT(qpMcal, 0) << figures;
+    ASSERT_GT(tables, 0) << figures;
+    for (const double ratio : {passport / qpMcal, passport / tables, qpMcal / tables}) {
+        EXPECT_GT(ratio, 1.0 / 3) << figures;
+        EXPECT_LT(ratio, 3.0) << figures;
+    }
+}
+
 // The sources a result table lists with "Питаемые источники": the source, then the CTPs its
 // pipes reach, by name.
 TEST_F(CalcServerTest, TheFedSourcesAreTheSourceThenTheReachedCtpsByName)
@@ -1158,15 +1206,38 @@ QString RowField(TClientDataSet& ds, const QString& key, int id, const QString& 
 
 } // namespace
 
-// A pipe and its end chamber that two runs of one network reached keep the figures of each
-// run: every reader of them shows the same run's, the asked source's where the reader names
-// one, else the latest run's. The section's windows, the result table, the piezometric graph,
-// the chamber's window and the selection agree.
+// A pipe and its end chamber that the runs of two sources of one network reached keep the
+// figures of each run: every reader of them shows the same run's, the asked source's where the
+// reader names one, else the latest run's, whichever source ran last. The section's windows,
+// the result table, the piezometric graph, the chamber's window, a house's heating system
+// window and the selection agree.
 TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
 {
-    const int kotel = FirstOf(kKotel);
+    // Two boiler houses feed one heating network: the third district's joined to the first's
+    // by a 200 m pipe between ТК-1-3 and ТК-3-3. Each run reaches the other's district up to
+    // the other boiler house.
+    const auto idOf = [&](const char* cod) {
+        return One(QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Cod = '%2'")
+                       .arg(fModel)
+                       .arg(QString::fromUtf8(cod)))
+            .toInt();
+    };
+    const int kotel = idOf("Котельная №1"), other = idOf("Котельная №3");
+    const int first = idOf("ТК-1-3"), third = idOf("ТК-3-3");
+    ASSERT_GT(other, kotel);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(third, 0);
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdNetwork, Nusel, Kusel, IdKontur) SELECT IdObject, 2, "
+                       "%1, %2, %3, IdKontur FROM scheme_rows WHERE Id = %2; INSERT INTO section_params (IdSection, "
+                       "DiamV_P, DiamV_O, DlinaP, DlinaO) SELECT max(Id), 150, 150, 200, 200 FROM scheme_rows")
+            .arg(kHeat)
+            .arg(first)
+            .arg(third)));
     ASSERT_EQ(Run(kotel, kHeat, 0), 0);
-    // The pipe that leaves the boiler house, its end and its contour.
+    ASSERT_EQ(Run(other, kHeat, 0), 0);
+    // The pipe that leaves the boiler house, its end and its contour: both runs reached them,
+    // at heads of their own.
     const QStringList pipe = One(QStringLiteral("SELECT p.Id || '|' || abs(p.Kusel) || '|' || p.IdKontur FROM "
                                                 "scheme_rows p JOIN calc_pipes c ON c.IdElem = p.Id AND c.IdIstok = "
                                                 "%1 AND c.IdNetwork = %2 JOIN calc_nodes n ON n.IdElem = abs(p.Kusel) "
@@ -1177,28 +1248,24 @@ TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
                                  .split(QLatin1Char('|'));
     ASSERT_EQ(pipe.size(), 3);
     const int section = pipe[0].toInt(), chamber = pipe[1].toInt();
-    // Another source of the model, of a higher id, whose run over the same objects came after
-    // the boiler house's: its rows are the boiler house's, every head 7 m higher (made behind the
-    // server's back).
-    const int other = One(QStringLiteral("SELECT min(Id) FROM scheme_rows WHERE IdObject = %1 AND Tip IN (71, 72, 73, "
-                                         "74, 102) AND Id > %2")
-                              .arg(fModel)
-                              .arg(kotel))
-                          .toInt();
-    ASSERT_GT(other, kotel);
-    ASSERT_TRUE(fServer.Sql(QStringLiteral(
-        "CREATE TEMP TABLE p AS SELECT * FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = %3;"
-        "UPDATE p SET IdIstok = %2, NaporPN = NaporPN + 7, NaporON = NaporON + 7, NaporPK = NaporPK + 7, "
-        "NaporOK = NaporOK + 7, RashodP = RashodP * 2, RashodO = RashodO * 2;"
-        "INSERT INTO calc_pipes SELECT * FROM p;"
-        "CREATE TEMP TABLE n AS SELECT * FROM calc_nodes WHERE IdIstok = %1 AND IdNetwork = %3;"
-        "UPDATE n SET IdIstok = %2, NaporP = NaporP + 7, NaporO = NaporO + 7;"
-        "INSERT INTO calc_nodes SELECT * FROM n;"
-        "INSERT OR REPLACE INTO calc_runs (IdIstok, IdNetwork, RunNo) VALUES (%2, %3, "
-        "(SELECT max(RunNo) + 1 FROM calc_runs));")
-                                .arg(kotel)
-                                .arg(other)
-                                .arg(kHeat)));
+    // A house whose heating both runs reached, at heads of their own.
+    const int consumer =
+        One(QStringLiteral("SELECT min(a.IdPotr) FROM calc_systems a JOIN calc_systems b ON b.IdSystem = "
+                           "a.IdSystem AND b.IdIstok = %2 AND b.IdNetwork = a.IdNetwork WHERE "
+                           "a.IdIstok = %1 AND a.IdNetwork = %3 AND a.SysType = 1 AND "
+                           "round(a.NaporPK, 3) <> round(b.NaporPK, 3)")
+                .arg(kotel)
+                .arg(other)
+                .arg(kHeat))
+            .toInt();
+    ASSERT_GT(consumer, 0);
+    ASSERT_EQ(One(QStringLiteral("SELECT count(DISTINCT round(NaporPK, 3)) FROM calc_pipes WHERE IdElem = %1 AND "
+                                 "IdNetwork = %2 AND IdIstok IN (%3, %4)")
+                      .arg(section)
+                      .arg(kHeat)
+                      .arg(kotel)
+                      .arg(other)),
+        QStringLiteral("2"));
     const int user = One(QStringLiteral("SELECT Id FROM users WHERE OsLogin = '%1'").arg(kUser)).toInt();
     const int resultUser = One(QStringLiteral("SELECT IdUserRes FROM users WHERE Id = %1").arg(user)).toInt();
     // What each reader shows: the pipe's end head on the supply line, or the chamber's.
@@ -1220,6 +1287,10 @@ TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
             : QString();
         r["chamber window"] = QString::number(
             ChamberHeads(*fConn, chamber, kHeat, source).section(QLatin1Char('|'), 1, 1).toDouble(), 'f', 3);
+        int house = consumer, one = 1;
+        const QString input = QueryField(*fConn, {TArg::Ref(house), TArg::Ref(network), TArg::Ref(src), one, 10011},
+            QStringLiteral("dspPotrSystem"), QStringLiteral("NaporPK"));
+        r["heating system window"] = QString::number(input.toDouble(), 'f', 3);
         // The selection of the pipes by their end head, every head listed.
         TElement e(etPipe, 0);
         for (aValue& v : e.Values)
@@ -1238,29 +1309,49 @@ TEST_F(CalcServerTest, EveryReaderOfAnObjectShowsTheSameRunsFigures)
         r["selection"] = RowField(selection, QStringLiteral("Id"), section, QStringLiteral("NaporPK"));
         return r;
     };
-    const auto expect = [&](int source, int pair) {
-        const QString end = One(QStringLiteral("SELECT printf('%.3f', NaporPK) FROM calc_pipes WHERE IdElem = %1 AND "
-                                               "IdIstok = %2 AND IdNetwork = %3")
-                                    .arg(section)
-                                    .arg(pair)
-                                    .arg(kHeat));
-        const QString head = One(QStringLiteral("SELECT printf('%.3f', NaporP) FROM calc_nodes WHERE IdElem = %1 AND "
-                                                "IdIstok = %2 AND IdNetwork = %3")
-                                     .arg(chamber)
-                                     .arg(pair)
-                                     .arg(kHeat));
+    // Asked for the source, a reader that names one shows that source's run; the others the
+    // latest run's.
+    const auto expect = [&](int source, int latest) {
+        const auto end = [&](int pair) {
+            return One(QStringLiteral("SELECT printf('%.3f', NaporPK) FROM calc_pipes WHERE IdElem = %1 AND "
+                                      "IdIstok = %2 AND IdNetwork = %3")
+                           .arg(section)
+                           .arg(pair)
+                           .arg(kHeat));
+        };
+        const auto head = [&](int pair) {
+            return One(QStringLiteral("SELECT printf('%.3f', NaporP) FROM calc_nodes WHERE IdElem = %1 AND "
+                                      "IdIstok = %2 AND IdNetwork = %3")
+                           .arg(chamber)
+                           .arg(pair)
+                           .arg(kHeat));
+        };
+        const auto input = [&](int pair) {
+            return One(QStringLiteral("SELECT printf('%.3f', NaporPK) FROM calc_systems WHERE IdPotr = %1 AND "
+                                      "SysType = 1 AND IdIstok = %2 AND IdNetwork = %3")
+                           .arg(consumer)
+                           .arg(pair)
+                           .arg(kHeat));
+        };
         for (const auto& [reader, value] : seen(source)) {
+            const bool sourceless = reader == "two-pipe section window" || reader == "selection";
+            const int pair = sourceless ? latest : source;
             SCOPED_TRACE(
                 reader + ", asked for " + std::to_string(source) + ", expected the run of " + std::to_string(pair));
             const bool ofChamber = reader == "piezometric graph" || reader == "chamber window";
-            EXPECT_EQ(value.toStdString(), (ofChamber ? head : end).toStdString());
+            const QString expected = reader == "heating system window" ? input(pair)
+                : ofChamber                                            ? head(pair)
+                                                                       : end(pair);
+            EXPECT_EQ(value.toStdString(), expected.toStdString());
         }
     };
-    // The other source's run came last, and it is the one asked for.
+    // The other source's run came last: asked for either source.
     expect(other, other);
-    // The boiler house's run again: now the latest, and asked for.
+    expect(kotel, other);
+    // The boiler house's run again: now the latest.
     ASSERT_EQ(Run(kotel, kHeat, 0), 0);
     expect(kotel, kotel);
+    expect(other, kotel);
 }
 
 // A run that calculates nothing says why in the message log instead of ending as if it had:
@@ -1317,7 +1408,8 @@ TEST_F(CalcServerTest, ARunThatCalculatesNothingSaysSo)
 }
 
 // A value that is no finite number refuses the run (answer 3) with a message on its own object,
-// and the earlier results stay: a load, a ground level, the source's head.
+// and the earlier results stay: a load, a ground level, the source's head, a bore of −∞ (no
+// "not given" for the nominal bore to stand in) and a level stored as the text "nan".
 TEST_F(CalcServerTest, AnInfiniteEntryIsToldOnItsOwnObject)
 {
     const int source = FirstOf(kKotel);
@@ -1325,43 +1417,57 @@ TEST_F(CalcServerTest, AnInfiniteEntryIsToldOnItsOwnObject)
                                             "AND SysType = 1")
                                  .arg(source))
                              .toInt();
-    // A chamber at the end of a pipe the heating run reached.
-    const int chamber = One(QStringLiteral("SELECT min(k.Id) FROM calc_pipes c JOIN scheme_rows p ON p.Id = c.IdElem "
-                                           "JOIN scheme_rows k ON k.Id = abs(p.Kusel) WHERE c.IdIstok = %1 AND "
-                                           "c.IdNetwork = 1 AND k.Tip = 3")
-                                .arg(source))
-                            .toInt();
+    // A chamber at the end of a pipe the heating run reached, and that pipe.
+    const QStringList reached = One(QStringLiteral("SELECT k.Id || '|' || p.Id FROM calc_pipes c JOIN scheme_rows p ON "
+                                                   "p.Id = c.IdElem JOIN scheme_rows k ON k.Id = abs(p.Kusel) WHERE "
+                                                   "c.IdIstok = %1 AND c.IdNetwork = 1 AND k.Tip = 3 ORDER BY k.Id "
+                                                   "LIMIT 1")
+                                        .arg(source))
+                                    .split(QLatin1Char('|'));
+    ASSERT_EQ(reached.size(), 2);
+    const int chamber = reached[0].toInt(), pipe = reached[1].toInt();
     ASSERT_GT(consumer, 0);
     ASSERT_GT(chamber, 0);
+    ASSERT_EQ(One(QStringLiteral("SELECT DiamU_P > 0 FROM section_params WHERE IdSection = %1").arg(pipe)),
+        QStringLiteral("1"))
+        << "a nominal bore that could stand in";
     const QString before = Digest(source, kHeat);
     const struct
     {
-        QString Table, Column, Where;
+        QString Table, Column, Value, Where;
         int Id, Type;
         QString Message;
     } cases[] = {
-        {QStringLiteral("potr_systems"), QStringLiteral("Nagr"),
+        {QStringLiteral("potr_systems"), QStringLiteral("Nagr"), QStringLiteral("1e999"),
             QStringLiteral("IdPotr = %1 AND SysType = 1").arg(consumer), consumer, 1,
             QStringLiteral("Нагрузка, расход, температура или напор системы не является конечным числом")},
-        {QStringLiteral("scheme_rows"), QStringLiteral("Geo"), QStringLiteral("Id = %1").arg(chamber), chamber, 3,
+        {QStringLiteral("scheme_rows"), QStringLiteral("Geo"), QStringLiteral("1e999"),
+            QStringLiteral("Id = %1").arg(chamber), chamber, 3,
             QStringLiteral("Отметка земли не является конечным числом")},
-        {QStringLiteral("istok_networks"), QStringLiteral("NaporP"),
+        {QStringLiteral("istok_networks"), QStringLiteral("NaporP"), QStringLiteral("1e999"),
             QStringLiteral("IdIstok = %1 AND IdNetwork = 1").arg(source), source, kKotel,
             QStringLiteral("Напор источника не является конечным числом")},
+        {QStringLiteral("section_params"), QStringLiteral("DiamV_P"), QStringLiteral("-1e999"),
+            QStringLiteral("IdSection = %1").arg(pipe), pipe, 2,
+            QStringLiteral("Диаметр, длина, шероховатость или уклон участка не является конечным числом")},
+        {QStringLiteral("scheme_rows"), QStringLiteral("Geo"), QStringLiteral("'nan'"),
+            QStringLiteral("Id = %1").arg(chamber), chamber, 3,
+            QStringLiteral("Отметка земли не является конечным числом")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Message.toStdString());
+        SCOPED_TRACE(c.Message.toStdString() + " " + c.Value.toStdString());
         const QString set = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4").arg(c.Table, c.Column);
-        const QString was = One(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(c.Column, c.Table, c.Where));
+        const QString was = One(QStringLiteral("SELECT quote(%1) FROM %2 WHERE %3").arg(c.Column, c.Table, c.Where));
         ASSERT_FALSE(was.isEmpty());
-        ASSERT_TRUE(fServer.Sql(set.arg(QStringLiteral("1e999"), c.Where)));
+        ASSERT_TRUE(fServer.Sql(set.arg(c.Value, c.Where)));
         fCalls.Calls.clear();
         EXPECT_EQ(Run(source, kHeat, 0), 3);
         const QList<QStringList> told = fCalls.Of(QStringLiteral("AddToMessages"));
         ASSERT_GE(told.size(), 2);
         EXPECT_EQ(told[0], (QStringList {c.Message, QString::number(c.Id), QString::number(c.Type)}));
-        for (const QStringList& t : told)
-            EXPECT_NE(t.value(2), QStringLiteral("2")) << "a pipe is blamed: " << t.join(' ').toStdString();
+        // The entry is told once, on its object alone.
+        for (qsizetype i = 1; i < told.size(); ++i)
+            EXPECT_NE(told[i].value(2), QStringLiteral("2")) << "a pipe is blamed: " << told[i].join(' ').toStdString();
         EXPECT_EQ(Digest(source, kHeat), before);
         ASSERT_TRUE(fServer.Sql(set.arg(was, c.Where)));
     }

@@ -36,6 +36,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <numbers>
 
 namespace {
 
@@ -902,6 +904,72 @@ TEST_F(PipePassportTest, TheHeatLossCalculationShowsTheServersFiguresAndStatuses
             EXPECT_GT(kcal.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(kcal);
             EXPECT_GT(norm.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(norm);
         }
+    }
+}
+
+// The page's heat losses in the units it names: a 408 mm pipe of 320 m, laid in a channel, its
+// supply insulated whole with 60 mm of a 0.05 W/(m·K) cover and its return nine tenths with
+// 50 mm, a sixth more in the fittings, at 90 and 50 °C over 5 °C of the channel's air. The
+// calculated loss is Q = k / δ · π · (d + δ) · β · (1 + a) · L · (t − tо), the bare tenth
+// giving off 12 W/(m²·K) over its surface; the normative one (0.2 + 1.6 · d) W/(m·K) over
+// 5 °C of soil. "кВт" shows Q / 1000, "Мкал/ч" Q · 0.8598 · 10⁻³.
+TEST_F(PipePassportTest, TheHeatLossesShowInKilowattsAndMegacaloriesAnHour)
+{
+    const int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    const QString isolation = Stored(QStringLiteral("SELECT min(Id) FROM isolations"));
+    ASSERT_GT(isolation.toInt(), 0);
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("UPDATE section_params SET DiamV_P = 408, DiamV_O = 408, DlinaP = 320, DlinaO = 320 WHERE "
+                       "IdSection = %1; UPDATE section_passport SET P_TipIzol = %2, O_TipIzol = %2, P_TolIzol = 60, "
+                       "O_TolIzol = 50, P_Stepen = 1, O_Stepen = 0.9, P_Armatura = 0.15, O_Armatura = 0.15, "
+                       "Prokladka = 1 WHERE IdSection = %1; UPDATE isolations SET Koef = 0.05 WHERE Id = %2; "
+                       "UPDATE network_type_params SET PTemp = 90, OTemp = 50 WHERE Id = %3")
+            .arg(pipe)
+            .arg(isolation)
+            .arg(kHeating)));
+    ASSERT_EQ(Stored(QStringLiteral("SELECT count(*) FROM network_type_params WHERE Id = %1").arg(kHeating)),
+        QStringLiteral("1"));
+    const double pi = std::numbers::pi;
+    const auto watts = [&](double k, double delta, double beta, double dt) {
+        const double d = 0.408, a = 0.15, length = 320;
+        return (k / delta * pi * (d + delta) * beta + 12 * pi * d * (1 - beta)) * (1 + a) * length * dt;
+    };
+    const double qp = watts(0.05, 0.060, 1.0, 90 - 5), qo = watts(0.05, 0.050, 0.9, 50 - 5);
+    const double norm = (0.2 + 1.6 * 0.408) * 320 * ((90 - 5) + (50 - 5));
+    constexpr double kMcalPerW = 0.8598e-3;
+    std::map<std::string, QString> shown;
+    Reopen(pipe, [&](TPassportForm& f) {
+        f.findChild<QTabWidget*>()->setCurrentIndex(1);
+        ActiveIstok.Id = 1;
+        fClient.Boxes.Texts.clear();
+        ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Расчет")));
+        for (const char* name : {"PoteriPW", "PoteriOW", "PoteriW", "PoteriPK", "PoteriOK", "PoteriK", "NormEdit"})
+            shown[name] = f.Edit(QString::fromLatin1(name))->text();
+        ActiveIstok.Id = -1;
+    });
+    EXPECT_TRUE(fClient.Boxes.Texts.isEmpty()) << S(fClient.Boxes.Texts.join(QLatin1Char('|')));
+    const struct
+    {
+        const char* Edit;
+        double Expected;
+        double Step; // the last digit shown and the kW the edits take as 1.163 a Mcal/h
+    } figures[] = {
+        {"PoteriPW", qp / 1000, 1e-4 * qp / 1000},
+        {"PoteriOW", qo / 1000, 1e-4 * qo / 1000},
+        {"PoteriW", (qp + qo) / 1000, 1e-4 * (qp + qo) / 1000},
+        {"PoteriPK", qp * kMcalPerW, 1e-4},
+        {"PoteriOK", qo * kMcalPerW, 1e-4},
+        {"PoteriK", (qp + qo) * kMcalPerW, 1e-4},
+        {"NormEdit", norm * kMcalPerW, 1e-2},
+    };
+    for (const auto& e : figures) {
+        SCOPED_TRACE(e.Edit);
+        const QString text = shown[e.Edit];
+        bool ok = false;
+        const double v = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        ASSERT_TRUE(ok) << S(text);
+        EXPECT_NEAR(v, e.Expected, e.Step) << S(text);
     }
 }
 

@@ -1,10 +1,11 @@
 // The stand-in calculation of a generated town's heating networks over loopback, as the launch
-// calls it: every boiler house of the town in turn (the ordinary run), and the same town made
-// dense, its districts' boiler houses turned into nodes of one network joined by a trunk main,
-// which the first boiler house feeds alone (the adjustment run). One iteration is the whole
-// town, the run's progress and warnings received and its results written. The town's size
-// comes from VD_BENCH_TOWN (elements, 100000 unless set); each should take under 3 s. The
-// counters give the server's CPU time of a round besides the wall clock.
+// calls it: every boiler house of the town in turn (the ordinary run), of the sparse town and of
+// the dense one (`--town-density dense`: quarters of 185 houses fed from one chamber). One
+// iteration is the whole round, each run's progress and warnings received and its results
+// written. A run that does not settle or warns ends the bench: a round's time is a figure only
+// when every network settled with every house's head met. The town's size comes from
+// VD_BENCH_TOWN (elements, 100000 unless set). The counters give the server's CPU time of a round
+// besides the wall clock.
 
 #include "BenchMain.h"
 #include "BenchTown.h"
@@ -42,30 +43,18 @@ struct TCalcTown
     void Open(bool dense)
     {
         const int elements = BenchTownElements(100000);
-        Server = std::make_unique<TDevServer>(
-            TDevServer::TOptions(), GeneratedTownDb(QStringLiteral("calc-town"), elements));
+        // Files of their own: a town made by an older generator would keep its older sizes.
+        const QString db = dense ? GeneratedTownDb(QStringLiteral("calc-dense-town"), elements,
+                                       {QStringLiteral("--town-density"), QStringLiteral("dense")})
+                                 : GeneratedTownDb(QStringLiteral("calc-sparse-town"), elements);
+        Server = std::make_unique<TDevServer>(TDevServer::TOptions(), db);
         if (!Server->Started()) {
             fprintf(stderr, "devserver did not start: %s\n", qPrintable(Server->Error()));
             std::exit(1);
         }
         Server->AddUser(QStringLiteral("bench"), 1, 1);
-        const QString model = Server->SqlRows(QStringLiteral("SELECT min(Id) FROM models")).value(0);
-        if (dense &&
-            !Server->Sql(QStringLiteral(
-                "CREATE TEMP TABLE k AS SELECT Id, row_number() OVER (ORDER BY Id) AS n FROM scheme_rows "
-                "WHERE IdObject = %1 AND Tip = 71;"
-                "INSERT INTO scheme_rows (IdObject, Tip, IdNetwork, Nusel, Kusel) "
-                "SELECT %1, 2, 1, a.Id, b.Id FROM k a JOIN k b ON b.n = a.n + 1;"
-                "INSERT INTO section_params (IdSection, DiamV_P, DiamV_O, DlinaP, DlinaO, SherP, SherO) "
-                "SELECT Id, 309, 309, 760, 760, 0.5, 0.5 FROM scheme_rows WHERE IdObject = %1 AND Tip = 2 "
-                "AND Id NOT IN (SELECT IdSection FROM section_params);"
-                "UPDATE scheme_rows SET Tip = 4 WHERE Id IN (SELECT Id FROM k WHERE n > 1);")
-                             .arg(model))) {
-            fprintf(stderr, "the dense town was not made\n");
-            std::exit(1);
-        }
-        for (const QString& id : Server->SqlRows(
-                 QStringLiteral("SELECT Id FROM scheme_rows WHERE IdObject = %1 AND Tip = 71 ORDER BY Id").arg(model)))
+        for (const QString& id :
+            Server->SqlRows(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 71 ORDER BY Id")))
             Sources.append(id.toInt());
         Conn = Server->Connect(QStringLiteral("bench"));
         Conn->SetCallbackHandler(&Calls);
@@ -75,56 +64,51 @@ struct TCalcTown
         }
     }
 
-    bool Run(int source, int mode)
+    // Every boiler house's ordinary run; a run that does not settle or warns ends the bench.
+    void Round()
     {
-        int network = 1;
-        QString params = QStringLiteral("Temp=-25, Ras_Tochnost=0.001");
-        return Conn->Call(QStringLiteral("DoRaschetTeploSet"),
-                       {TArg::Ref(source), TArg::Ref(network), TArg::Ref(mode), TArg::Ref(params), QString()})
-                   .ToInt() == 0;
+        for (int source : std::as_const(Sources)) {
+            int network = 1, mode = 1;
+            QString params = QStringLiteral("Temp=-25, Ras_Tochnost=0.001");
+            Calls.Warnings = 0;
+            const int answer =
+                Conn->Call(QStringLiteral("DoRaschetTeploSet"),
+                        {TArg::Ref(source), TArg::Ref(network), TArg::Ref(mode), TArg::Ref(params), QString()})
+                    .ToInt();
+            if (answer != 0 || Calls.Warnings != 0) {
+                fprintf(stderr, "the run of boiler house %d answered %d with %d warnings\n", source, answer,
+                    Calls.Warnings);
+                std::exit(1);
+            }
+        }
     }
 };
 
-TCalcTown* gTown = nullptr;
-TCalcTown* gDense = nullptr;
+TCalcTown* gTowns[2] = {};
 
+// A round of the sparse town (0) or the dense one (1).
 void BM_CalcEveryBoilerHouse(benchmark::State& state)
 {
-    if (!gTown) {
-        gTown = new TCalcTown;
-        gTown->Open(false);
+    TCalcTown*& town = gTowns[state.range(0)];
+    if (!town) {
+        town = new TCalcTown;
+        town->Open(state.range(0) == 1);
     }
-    const double cpu = ServerCpuSeconds(*gTown->Server);
+    const double cpu = ServerCpuSeconds(*town->Server);
     for (auto _ : state)
-        for (int source : gTown->Sources)
-            if (!gTown->Run(source, 1))
-                state.SkipWithError("a run did not settle");
-    state.counters["sources"] = gTown->Sources.size();
-    state.counters["server CPU s"] = (ServerCpuSeconds(*gTown->Server) - cpu) / double(state.iterations());
+        town->Round();
+    state.SetLabel(BenchTownName(state.range(0) == 1));
+    state.counters["sources"] = town->Sources.size();
+    state.counters["server CPU s"] = (ServerCpuSeconds(*town->Server) - cpu) / double(state.iterations());
 }
-BENCHMARK(BM_CalcEveryBoilerHouse)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_CalcDenseTown(benchmark::State& state)
-{
-    if (!gDense) {
-        gDense = new TCalcTown;
-        gDense->Open(true);
-    }
-    const double cpu = ServerCpuSeconds(*gDense->Server);
-    for (auto _ : state)
-        if (!gDense->Run(gDense->Sources.first(), 2))
-            state.SkipWithError("the run did not settle");
-    state.counters["warnings"] = gDense->Calls.Warnings;
-    state.counters["server CPU s"] = (ServerCpuSeconds(*gDense->Server) - cpu) / double(state.iterations());
-}
-BENCHMARK(BM_CalcDenseTown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalcEveryBoilerHouse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     return RunBenches<QCoreApplication>(argc, argv, [] {
-        delete gTown;
-        delete gDense;
+        for (TCalcTown* town : gTowns)
+            delete town;
     });
 }

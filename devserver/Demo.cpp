@@ -4,8 +4,10 @@
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Schema.h"
+#include "storage/SourceKinds.h"
 #include "storage/Storage.h"
 
+#include "calc/FlowSolver.h"
 #include "calc/HeatNetwork.h"
 
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QSet>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -23,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -1361,6 +1366,250 @@ void SizeHeatMains(TStorage& db, int model)
     }
 }
 
+// Standard steel pipes wider than the town's own sizes, for the trunk mains of a large district:
+// inner, nominal, outer diameter, mm.
+const double kTrunkSizes[][3] = {{514, 500, 530}, {612, 600, 630}, {704, 700, 720}, {804, 800, 820}, {900, 900, 920},
+    {1000, 1000, 1020}, {1196, 1200, 1220}, {1392, 1400, 1420}};
+
+// The head a sized network keeps at every input above what its systems need, m: the flows of
+// the inputs the run does not throttle (a CTP's) and of an ordinary run are a little above
+// the plan.
+constexpr double kHeadReserve = 3;
+
+// A boiler house's heating network as its designer sizes it: each pipe carries the plan flows
+// of the systems beyond it; where the head at the source's pumps does not reach every input
+// with the reserve at those flows, every pipe whose loss per metre is above what the longest
+// run can afford is widened to the standard size that loses no more (never narrowed), up to
+// DN 1400; a network those do not serve gets the pump head it needs. With
+// adjust, each consumer's system is then given the throttle washer that takes the head its
+// input has beyond its need, as a network is handed over after its adjustment: an ordinary run
+// then gives every system its plan flow. A CTP's inputs are not throttled: they are sized for
+// what they draw at the source's whole head.
+void DesignHeatNetworks(TStorage& db, int model, bool adjust)
+{
+    std::vector<const double*> sizes;
+    for (const auto& d : kSizes)
+        sizes.push_back(d);
+    for (const auto& d : kMainSizes)
+        sizes.push_back(d);
+    for (const auto& d : kTrunkSizes)
+        sizes.push_back(d);
+    std::sort(sizes.begin(), sizes.end(), [](const double* a, const double* b) { return a[0] < b[0]; });
+    sizes.erase(std::unique(sizes.begin(), sizes.end(), [](const double* a, const double* b) { return a[0] == b[0]; }),
+        sizes.end());
+
+    struct TPipe
+    {
+        int Id = 0, A = 0, B = 0;
+        double Diam = 0, Length = 0, Rough = 0;
+        const double* Size = nullptr; // the standard size it is widened to
+    };
+    std::vector<TPipe> pipes;
+    QHash<int, QList<int>> at; // object -> its pipes
+    for (QSqlQuery q = db.Exec(QStringLiteral("SELECT p.Id, abs(p.Nusel), abs(p.Kusel), s.DiamV_P, s.DlinaP, s.SherP "
+                                              "FROM scheme_rows p JOIN section_params s ON s.IdSection = p.Id "
+                                              "WHERE p.IdObject = ? AND p.Tip = ? AND p.IdNetwork = ?"),
+             {model, SchemTip::Pipe, kHeat});
+         q.next();) {
+        TPipe p {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toDouble(),
+            q.value(4).toDouble(), q.value(5).toDouble()};
+        if (!(p.Diam > 0) || !(p.Length > 0))
+            continue;
+        at[p.A].append(int(pipes.size()));
+        at[p.B].append(int(pipes.size()));
+        pipes.push_back(p);
+    }
+    QSet<int> shut;
+    for (QSqlQuery q = db.Exec(QStringLiteral("SELECT v.IdValve FROM valve_params v JOIN scheme_rows r ON r.Id = "
+                                              "v.IdValve WHERE r.IdObject = ? AND (v.StepP <> 0 OR v.StepO <> 0)"),
+             {model});
+         q.next();)
+        shut.insert(q.value(0).toInt());
+    struct TSystem
+    {
+        int Id = 0, Type = 0;
+        double Load = 0, TempObr = 0, Required = 0;
+    };
+    QHash<int, QList<TSystem>> systems; // by consumer or CTP
+    QSet<int> throttled; // the consumers whose systems a run throttles
+    for (QSqlQuery q = db.Exec(QStringLiteral("SELECT s.Id, s.IdPotr, s.SysType, s.Nagr, s.TempObr, s.Sopr, s.Sposob, "
+                                              "r.Tip FROM potr_systems s JOIN scheme_rows r ON r.Id = s.IdPotr "
+                                              "WHERE r.IdObject = ? AND s.SysType <> ? AND s.Nagr > 0"),
+             {model, calc::SysKind::ColdWater});
+         q.next();) {
+        systems[q.value(1).toInt()].append({q.value(0).toInt(), q.value(2).toInt(), q.value(3).toDouble(),
+            q.value(4).toDouble(), calc::RequiredHead(q.value(5).toDouble(), q.value(6).toInt())});
+        if (q.value(7).toInt() == SchemTip::Potreb)
+            throttled.insert(q.value(1).toInt());
+    }
+
+    struct TWasher
+    {
+        int Consumer = 0, System = 0, Type = 0;
+        double Diam = 0; // mm
+    };
+    std::vector<TWasher> washers;
+    for (QSqlQuery src =
+             db.Exec(QStringLiteral("SELECT r.Id, n.NaporP - n.NaporO, n.Tvod_p, n.Tvod_o FROM scheme_rows r "
+                                    "JOIN istok_networks n ON n.IdIstok = r.Id AND n.IdNetwork = ? "
+                                    "WHERE r.IdObject = ? AND r.Tip = ?"),
+                 {kHeat, model, SchemTip::Kotel});
+         src.next();) {
+        const int source = src.value(0).toInt();
+        double head = src.value(1).toDouble();
+        calc::TSchedule sch;
+        sch.T1 = src.value(2).toDouble();
+        sch.T2 = src.value(3).toDouble();
+        // The network from the source as a tree, each object after the pipe that reaches it; a
+        // shut valve ends its branch.
+        struct TReached
+        {
+            int Object = 0, Pipe = -1, Parent = -1;
+        };
+        std::vector<TReached> order {{source, -1, -1}};
+        QSet<int> seen {source};
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int object = order[i].Object;
+            if (shut.contains(object))
+                continue;
+            for (int k : at.value(object)) {
+                const int next = pipes[size_t(k)].A == object ? pipes[size_t(k)].B : pipes[size_t(k)].A;
+                if (seen.contains(next))
+                    continue;
+                seen.insert(next);
+                order.push_back({next, k, int(i)});
+            }
+        }
+        // What each system draws: its plan flow where the run throttles it, else all it can at
+        // the source's head.
+        const auto draw = [&](int object, const TSystem& s) {
+            const double plan = calc::PlanFlow(sch, s.Load, calc::FollowsOutdoor(s.Type), s.TempObr);
+            return throttled.contains(object) ? plan : plan * std::sqrt(std::max(1.0, head / s.Required));
+        };
+        std::vector<double> flow(order.size(), 0.0);
+        const auto flows = [&] {
+            std::fill(flow.begin(), flow.end(), 0.0);
+            for (size_t i = order.size(); i-- > 1;) {
+                for (const TSystem& s : systems.value(order[i].Object))
+                    flow[i] += draw(order[i].Object, s);
+                flow[size_t(order[i].Parent)] += flow[i];
+            }
+        };
+        flows();
+        const auto lossPerMetre = [&](const TPipe& p, double diam, double q) {
+            return calc::LinkLoss(calc::PipeLink(0, 1, p.Length, diam, p.Rough), q, calc::kHotWater).Loss / p.Length;
+        };
+        // The loss of both lines from the source to each object, and the worst shortfall.
+        std::vector<double> loss(order.size(), 0.0);
+        const auto shortfall = [&] {
+            double worst = -1e9;
+            for (size_t i = 1; i < order.size(); ++i) {
+                const TPipe& p = pipes[size_t(order[i].Pipe)];
+                loss[i] = loss[size_t(order[i].Parent)] +
+                    2 * p.Length * lossPerMetre(p, p.Size ? p.Size[0] : p.Diam, flow[i]);
+                for (const TSystem& s : systems.value(order[i].Object))
+                    worst = std::max(worst, loss[i] + s.Required + kHeadReserve - head);
+            }
+            return worst;
+        };
+        if (shortfall() > 0) {
+            std::vector<double> length(order.size(), 0.0);
+            double longest = 0, needed = 0;
+            for (size_t i = 1; i < order.size(); ++i) {
+                length[i] = length[size_t(order[i].Parent)] + pipes[size_t(order[i].Pipe)].Length;
+                for (const TSystem& s : systems.value(order[i].Object)) {
+                    longest = std::max(longest, length[i]);
+                    needed = std::max(needed, s.Required);
+                }
+            }
+            const double afford = (head - needed - kHeadReserve) / (2 * longest);
+            for (size_t i = 1; afford > 0 && i < order.size(); ++i) {
+                TPipe& p = pipes[size_t(order[i].Pipe)];
+                if (lossPerMetre(p, p.Diam, flow[i]) <= afford)
+                    continue;
+                for (const double* d : sizes) {
+                    if (d[0] < p.Diam)
+                        continue;
+                    p.Size = d;
+                    if (lossPerMetre(p, d[0], flow[i]) <= afford)
+                        break;
+                }
+            }
+        }
+        // A network that even the widest pipes do not serve at the source's head gets pumps of
+        // the head it needs; what the inputs it does not throttle draw grows with it.
+        const double given = head;
+        for (int round = 0; round < 10; ++round) {
+            const double over = shortfall();
+            if (over <= 0)
+                break;
+            head += over + 0.5;
+            flows();
+        }
+        if (head > given) {
+            head = std::ceil(head);
+            db.Exec(QStringLiteral("UPDATE istok_networks SET NaporP = NaporO + ? WHERE IdIstok = ? AND IdNetwork = ?"),
+                {head, source, kHeat});
+            flows();
+            shortfall();
+        }
+        if (!adjust)
+            continue;
+        for (size_t i = 1; i < order.size(); ++i) {
+            const int object = order[i].Object;
+            if (!throttled.contains(object))
+                continue;
+            for (const TSystem& s : systems.value(object)) {
+                const double plan = calc::PlanFlow(sch, s.Load, calc::FollowsOutdoor(s.Type), s.TempObr);
+                const double surplus = head - loss[i] - s.Required;
+                // A washer of S m per (t/h)² has a bore of 10 / S^¼ mm (calc::OrificeResistance).
+                if (surplus > 0.01 && plan > 0)
+                    washers.push_back({object, s.Id, s.Type, 10 / std::pow(surplus / (plan * plan), 0.25)});
+            }
+        }
+    }
+
+    TReusedStatement widen(db,
+        QStringLiteral("UPDATE section_params SET DiamV_P = ?, DiamV_O = ?, DiamU_P = ?, DiamU_O = ?, DiamN_P = ?, "
+                       "DiamN_O = ? WHERE IdSection = ?"));
+    for (const TPipe& p : pipes)
+        if (p.Size)
+            widen.Run({p.Size[0], p.Size[0], p.Size[1], p.Size[1], p.Size[2], p.Size[2], p.Id});
+
+    // The washers go where a consumer's source data keeps them for the system's kind, one washer
+    // to a system.
+    std::map<QString, std::unique_ptr<TReusedStatement>> statements;
+    const auto statement = [&](const QString& sql) -> TReusedStatement& {
+        auto& s = statements[sql];
+        if (!s)
+            s = std::make_unique<TReusedStatement>(db, sql);
+        return *s;
+    };
+    for (const TWasher& w : washers) {
+        for (const TSourceKind& k : SourceKinds()) {
+            if (k.Tip != SchemTip::Potreb || k.SysType != w.Type)
+                continue;
+            const auto has = [&](const QString& f) {
+                return std::any_of(k.Columns.cbegin(), k.Columns.cend(), [&](const auto& c) { return c.Field == f; });
+            };
+            const bool shaib = has(QStringLiteral("KolShaib"));
+            const std::pair<QString, double> values[] = {
+                {shaib ? QStringLiteral("KolShaib") : QStringLiteral("Kol"), 1},
+                {shaib ? QStringLiteral("DiamShaib") : QStringLiteral("Diam"), w.Diam}};
+            for (const auto& [field, value] : values) {
+                if (!has(field))
+                    continue;
+                const TSourcePlace place = SourcePlace(k.Table, field);
+                const int key = place.BySystem ? w.System : w.Consumer;
+                statement(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(place.Table, place.Key))
+                    .Run({key});
+                statement(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(place.Table, place.Column, place.Key))
+                    .Run({value, key});
+            }
+        }
+    }
+}
+
 // The source data the calculation reads, made up from the ids and places so that the town is
 // the same on every run: ground levels falling gently to the east, towards the treatment plants
 // at the districts' east ends, buildings' heights, the loads
@@ -1411,6 +1660,8 @@ void AddCalcInputs(TStorage& db, int model, bool plantFaults)
     for (int network : {kHeat, kHotWater})
         db.Exec(regime, {network, 90, 45, model, SchemTip::Kotel});
     db.Exec(regime, {kColdWater, kWaterHead, 0, model, SchemTip::PNS});
+    // The demo is adjusted by its own runs.
+    DesignHeatNetworks(db, model, !plantFaults);
     // The wells' inverts fall 2.6 mm a metre to the east, under a ground that falls 2: gravity
     // flow from 2.5 m deep at the west end to some 6 m at the plant.
     db.Exec(QStringLiteral("INSERT INTO equip_params (IdElem, Glubina) SELECT Id, round(2.5 + (Xo - 400) * 0.0006, 3) "

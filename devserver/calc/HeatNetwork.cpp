@@ -11,6 +11,15 @@
 
 namespace calc {
 
+double RequiredHead(double stated, int connection)
+{
+    constexpr double kElevatorHead = 15; // m an elevator needs when its system states none
+    constexpr double kDirectHead = 5;
+    // A stated value that is no finite number is kept for the input check to name: −∞ is no
+    // "not stated".
+    return stated > 0 || !std::isfinite(stated) ? stated : connection == 0 ? kElevatorHead : kDirectHead;
+}
+
 bool FollowsOutdoor(int sysType)
 {
     return sysType == SysKind::DependentHeating || sysType == SysKind::IndependentHeating ||
@@ -110,6 +119,13 @@ std::vector<double> Propagate(int nodes, const std::vector<TDirected>& links, co
 
 } // namespace
 
+double PlanFlow(const TSchedule& sch, double load, bool heating, double tempObr)
+{
+    const double back = heating || tempObr <= 0 ? sch.T2 : tempObr;
+    const double dt = sch.T1 - back;
+    return dt > 0 ? load / dt : 0;
+}
+
 double NormativeLossKoef(double diameterM)
 {
     return 0.2 + 1.5 * diameterM;
@@ -173,10 +189,8 @@ THeatResult CalcHeat(const THeatInput& in, const TProgressFn& progress)
     // The plan of a system or half: heating follows the outdoor temperature, hot water does not.
     const auto plan = [&](double load, bool heating, double temper, double tempObr) {
         THeatPart part;
-        const double back = heating || tempObr <= 0 ? sch.T2 : tempObr;
-        const double dt = sch.T1 - back;
         part.Temper = temper > 0 ? temper : sch.Tvvoz;
-        part.PlanFlow = dt > 0 ? load / dt : 0;
+        part.PlanFlow = PlanFlow(sch, load, heating, tempObr);
         part.PlanLoad = heating ? load * sch.Share(in.Outdoor, part.Temper) : load;
         part.TempOutPlan = part.PlanFlow > 0 ? t1 - part.PlanLoad / part.PlanFlow : t1;
         return part;

@@ -40,6 +40,9 @@ constexpr int IndependentHeating = 9;
 constexpr int PreHotWaterAndHeating = 10;
 constexpr int ColdWater = 11;
 } // namespace SysKind
+// The head a system needs at its input, m: what its data state, else an elevator's (connection
+// 0) or a direct connection's.
+double RequiredHead(double stated, int connection);
 // Heating and ventilation follow the outdoor temperature; hot water does not.
 bool FollowsOutdoor(int sysType);
 // Hot water and dependent heating on one input (two-stage serial, pre-connected): each half
@@ -80,6 +83,11 @@ struct TSchedule
     // (Tvv - t) / (Tvv - Tnvoz), not below 0.
     double Share(double outdoor, double indoor) const;
 };
+
+// The flow a system (or half) of a design load (Mcal/h) draws at the schedule's design
+// temperatures, t/h: heating cools the water to the schedule's return, hot water to its own
+// return temperature when it states one.
+double PlanFlow(const TSchedule& sch, double load, bool heating, double tempObr);
 
 struct THeatInput
 {

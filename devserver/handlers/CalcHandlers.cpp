@@ -18,6 +18,7 @@
 #include "gate/Gate.h"
 #include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
+#include "handlers/IndexedQueries.h"
 #include "handlers/NetworkQueries.h"
 #include "gate/Models.h"
 #include "handlers/Ports.h"
@@ -53,8 +54,6 @@ constexpr int kDrainKind = 3;
 
 constexpr double kHeatRoughness = 0.5; // mm
 constexpr double kWaterRoughness = 1.0; // mm
-constexpr double kElevatorHead = 15; // m an elevator needs when its system states none
-constexpr double kDirectHead = 5;
 
 constexpr int kNotConverged = 3;
 constexpr int kNoSchedule = 1;
@@ -191,7 +190,7 @@ TSystemRow SystemOf(const double* row)
         s.HotWaterTemper = Given(v(17), v(18));
     }
     s.Sposob = int(row[12]);
-    s.RequiredHead = Given(v(11), s.Sposob == 0 ? kElevatorHead : kDirectHead);
+    s.RequiredHead = calc::RequiredHead(v(11), s.Sposob);
     s.Flow = v(13);
     s.MixTemp = v(14);
     return s;
@@ -677,6 +676,26 @@ public:
         return r;
     }
 
+    // The rows of a table whose rows of the pair are found through another table's: read not by
+    // a condition of their own but by the statement read (every column of the table in its
+    // order, QualifiedColumns), which takes values.
+    static TResultRows Through(
+        TStorage& db, const QString& table, int keys, const QString& read, const QVariantList& values)
+    {
+        TResultRows r(db, table, keys, {}, values);
+        r.fRead = read;
+        return r;
+    }
+
+    // Every column of a table in its order, each named with the table's.
+    static QString QualifiedColumns(const QString& table)
+    {
+        QStringList q;
+        for (const TColumnDef& c : FindTable(table)->Columns)
+            q.append(QuoteIdent(table) + QLatin1Char('.') + QuoteIdent(c.Name));
+        return q.join(QLatin1Char(','));
+    }
+
     // The place of a column in a row; -1 when the table has none of the name.
     int Place(const QString& name) const { return int(fColumns.indexOf(name)); }
     // A row of zeros.
@@ -702,15 +721,17 @@ public:
     {
         QList<qint64> gone;
         QSet<qint64> same;
-        ForNumberRows(fDb, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(Quoted(), QuoteIdent(fTable), fOwned),
-            fOwnedValues, [&](const double* values, int count) {
-                const qint64 key = KeyOf([&](int i) { return qint64(values[i]); });
-                const auto it = fAt.constFind(key);
-                if (it != fAt.cend() && std::equal(values, values + count, fRows[*it].cbegin(), fRows[*it].cend()))
-                    same.insert(key);
-                else if (it == fAt.cend() || !fUnique)
-                    gone.append(key);
-            });
+        const QString read = !fRead.isEmpty()
+            ? fRead
+            : QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(Quoted(), QuoteIdent(fTable), fOwned);
+        ForNumberRows(fDb, read, fOwnedValues, [&](const double* values, int count) {
+            const qint64 key = KeyOf([&](int i) { return qint64(values[i]); });
+            const auto it = fAt.constFind(key);
+            if (it != fAt.cend() && std::equal(values, values + count, fRows[*it].cbegin(), fRows[*it].cend()))
+                same.insert(key);
+            else if (it == fAt.cend() || !fUnique)
+                gone.append(key);
+        });
         if (!gone.isEmpty()) {
             QStringList where;
             for (int i = 0; i < fKeys; ++i)
@@ -761,6 +782,7 @@ private:
     QString fTable;
     int fKeys;
     QString fOwned;
+    QString fRead; // the reading of the earlier rows when they are found through another table
     QVariantList fOwnedValues;
     bool fUnique;
     bool fPerPair = false; // the pair stands in the table's key
@@ -769,6 +791,17 @@ private:
     std::vector<TRow> fRows; // in the order given; a replaced one left empty
     QHash<qint64, size_t> fAt;
 };
+
+// The coefficients of a pair's systems: the pair's systems by their index, each system's row by
+// the key of its consumer and kind. A consumer with two systems of a kind reads its row twice,
+// which the store takes as once.
+QString PairKoefRows()
+{
+    return QStringLiteral("SELECT %1 FROM calc_systems s INDEXED BY calc_systems_pair JOIN calc_koef ON "
+                          "calc_koef.IdElem = s.IdPotr AND calc_koef.SysType = s.SysType WHERE s.IdIstok = ? AND "
+                          "s.IdNetwork = ?")
+        .arg(TResultRows::QualifiedColumns(QStringLiteral("calc_koef")));
+}
 
 // Every results table of a pair, stored in one go: what the view modes colour by goes first,
 // as the rows it replaces are those of the pair's earlier pipes and systems.
@@ -784,10 +817,7 @@ struct TPairResults
               QStringLiteral("IdElem IN (SELECT IdElem FROM calc_pipes WHERE IdIstok = ? AND IdNetwork = ? "
                              "UNION SELECT IdPotr FROM calc_systems WHERE IdIstok = ? AND IdNetwork = ? AND ?)"),
               {pair.Source, pair.Network, pair.Source, pair.Network, IsHeat(pair.Kind) ? 1 : 0}),
-          Koef(db, QStringLiteral("calc_koef"), 2,
-              QStringLiteral("EXISTS (SELECT 1 FROM calc_systems s WHERE s.IdPotr = calc_koef.IdElem AND "
-                             "s.SysType = calc_koef.SysType AND s.IdIstok = ? AND s.IdNetwork = ?)"),
-              {pair.Source, pair.Network}),
+          Koef(TResultRows::Through(db, QStringLiteral("calc_koef"), 2, PairKoefRows(), {pair.Source, pair.Network})),
           Pipes(TResultRows::OfPair(db, QStringLiteral("calc_pipes"), pair)),
           Nodes(TResultRows::OfPair(db, QStringLiteral("calc_nodes"), pair)),
           Systems(TResultRows::OfPair(db, QStringLiteral("calc_systems"), pair)),
@@ -2040,6 +2070,12 @@ TRemoteValue SarzVolume(TCallContext& c)
 }
 
 } // namespace
+
+QList<TIndexedQuery> ResultStoreQueries()
+{
+    return {{QStringLiteral("pair's coefficients"), PairKoefRows(),
+        {QStringLiteral("calc_systems_pair"), QStringLiteral("sqlite_autoindex_calc_koef_1")}}};
+}
 
 TRemoteValue SourcePipeVolumes(TCallContext& c)
 {

@@ -22,3 +22,5 @@ QList<TIndexedQuery> SchemeLoadQueries();
 // The view modes: the rows of one or two kinds of a model's network, whole and in an id range,
 // and the span of their ids.
 QList<TIndexedQuery> ViewModeQueries();
+// What a run reads of its pair's earlier results through another table than their own.
+QList<TIndexedQuery> ResultStoreQueries();

@@ -1,12 +1,12 @@
 // The plans SQLite makes for the network walks, the lookups of the objects they meet, the scheme
-// loads and the view modes, on small towns made by the server's own generator and opened as the
-// server opens them: no query reads a table through, and each takes the indexes it is written
-// for and no other. And the plan of every statement the server ran while it made a town and the
-// demo and served the calls that walk a network (gathered by the server itself as SQLite
-// prepared them, storage/StatementLog.h): none takes the index of a whole network unless it
-// names it. The plan is the contract here, not the time: a walk that takes an index of
-// the whole network reads every pipe of it at each step, and a large town's calculation then
-// takes minutes.
+// loads, the view modes and a run's reading of its pair's earlier results, on small towns made
+// by the server's own generator and opened as the server opens them: no query reads a table
+// through, and each takes the indexes it is written for and no other. And the plan of every
+// statement the server ran while it made a town and the demo and served the calls that walk a
+// network (gathered by the server itself as SQLite prepared them, storage/StatementLog.h): none
+// takes the index of a whole network unless it names it. The plan is the contract here, not the
+// time: a walk that takes an index of the whole network reads every pipe of it at each step, and
+// a large town's calculation then takes minutes.
 
 #include "DevServer.h"
 
@@ -100,7 +100,7 @@ QSet<QString> OwnRowSets(const QString& sql)
 
 QList<TIndexedQuery> AllQueries()
 {
-    return NetworkWalkQueries() + SchemeLoadQueries() + ViewModeQueries();
+    return NetworkWalkQueries() + SchemeLoadQueries() + ViewModeQueries() + ResultStoreQueries();
 }
 
 TEST_P(QueryPlanTest, EveryWalkLookupAndLoadTakesItsIndexesAndReadsNoTableThrough)

@@ -374,9 +374,10 @@ void ReadDevices(TStorage& db, QList<TSystemRow>& systems)
         const QString diam = shaib ? QStringLiteral("DiamShaib") : QStringLiteral("Diam");
         if (!has(kol) || !has(diam))
             continue;
-        const TSourcePlace count = SourcePlace(k.Table, kol), bore = SourcePlace(k.Table, diam);
+        const TSourcePlace count = SourcePlace(k, *FindSourceColumn(k, kol));
+        const TSourcePlace bore = SourcePlace(k, *FindSourceColumn(k, diam));
         const bool nozzle = has(QStringLiteral("Soplo"));
-        const TSourcePlace soplo = SourcePlace(k.Table, QStringLiteral("Soplo"));
+        const TSourcePlace soplo = nozzle ? SourcePlace(k, *FindSourceColumn(k, QStringLiteral("Soplo"))) : bore;
         if (bore.Table != count.Table || (nozzle && soplo.Table != count.Table))
             continue;
         ForIdNumbers(db,

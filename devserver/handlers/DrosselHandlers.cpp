@@ -178,8 +178,8 @@ void WriteDevices(TStorage& db, const TExportKind& k, const QList<TRowValues>& r
                 [&](const TSourceColumn& x) { return x.Field == fields[i]; });
             if (col == kind->Columns.end() || col->Rule.isEmpty())
                 continue;
-            const TSourcePlace p = SourcePlace(col->Table, col->Field);
-            const int key = p.BySystem ? r.System : r.Consumer;
+            const TSourcePlace p = SourcePlace(*kind, *col);
+            const int key = p.BySystem() ? r.System : r.Consumer;
             db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(p.Table, p.Key), {key});
             db.Exec(
                 QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(p.Table, p.Column, p.Key), {r.Values[i], key});

@@ -21,6 +21,7 @@
 
 #include "gate/Models.h"
 #include "storage/Schema.h"
+#include "storage/SourceKinds.h"
 #include "storage/Storage.h"
 
 #include <QDateTime>
@@ -294,13 +295,13 @@ QList<QPair<QString, QString>> Places(int k, const QString& table)
         return {P {QStringLiteral("ps"), QStringLiteral("potr_systems")}};
     if (k >= 1 && k <= 8 && table == QLatin1String(kSystems[k - 1].Res))
         return {P {QStringLiteral("cs"), QStringLiteral("calc_systems")}};
-    if (k == 9 && (is("Pipes") || is("PipesInfo")))
+    if (k == 9 && (is("Pipes") || is("PipesInfo") || is("PipeProkladParams")))
         return {P {QStringLiteral("sp"), QStringLiteral("section_params")},
-            P {QStringLiteral("ec"), QStringLiteral("element_classes")}};
+            P {QStringLiteral("spp"), QStringLiteral("section_passport")}};
     if (k == 9 && is("UchRes"))
         return {P {QStringLiteral("cp"), QStringLiteral("calc_pipes")}};
     if (is("TkInfo"))
-        return {P {QStringLiteral("ec"), QStringLiteral("element_classes")}};
+        return {P {QStringLiteral("tk"), QStringLiteral("tk_info")}};
     if (is("Istochnik"))
         return {P {QStringLiteral("inw"), QStringLiteral("istok_networks")}};
     if (is("ZadInfo"))
@@ -429,35 +430,6 @@ QDate DateOf(const QRegularExpressionMatch& m, int first)
     return d;
 }
 
-// A number kept as text (a building's year or residents: "25", "12,5"), as a number; NULL when
-// the text is no number.
-QString TextAsNumber(const QString& sql)
-{
-    const QString t = QStringLiteral("replace(trim(%1), ',', '.')").arg(sql);
-    return QStringLiteral("(CASE WHEN %1 GLOB '*[0-9]*' AND %1 NOT GLOB '*[^0-9.eE+-]*' THEN CAST(%1 AS REAL) END)")
-        .arg(t);
-}
-
-// A date kept as text, "dd.MM.yyyy" as the passports write it, "yyyy-MM-dd", or the instant in
-// milliseconds that the source-data grids write, as "yyyy-MM-dd" (the instant's local day); NULL
-// when the text is no date.
-QString TextAsDate(const QString& sql)
-{
-    const QString t = QStringLiteral("trim(%1)").arg(sql);
-    // A day the calendar has not ("01.13.2010", "2010-02-30") is no date: SQLite reads such a
-    // day as another one (or none), never as itself.
-    const auto checked = [](const QString& day) {
-        return QStringLiteral("CASE WHEN date(%1) = %1 THEN %1 END").arg(day);
-    };
-    return QStringLiteral("(CASE WHEN %1 GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]' THEN %2 WHEN %1 GLOB "
-                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN %3 WHEN length(%1) > 6 "
-                          "AND ltrim(%1, '-') NOT GLOB '*[^0-9]*' THEN date(CAST(%1 AS INTEGER) / 1000, 'unixepoch', "
-                          "'localtime') END)")
-        .arg(t,
-            checked(QStringLiteral("(substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2))").arg(t)),
-            checked(QStringLiteral("substr(%1, 1, 10)").arg(t)));
-}
-
 bool KeptAsText(const TMapped& m)
 {
     return m.Type == T::WideString;
@@ -540,12 +512,12 @@ void ReadConditions(TSelection& s, const QString& text)
                     s.Where << (KeptAsText(*f) ? QStringLiteral("(%1 IS NULL OR trim(%1) = '')").arg(f->Sql)
                                                : f->Sql + QStringLiteral(" IS NULL"));
                 } else if (name == QLatin1String("between")) {
-                    s.Where << (KeptAsText(*f) ? TextAsNumber(f->Sql) : f->Sql) + QStringLiteral(" BETWEEN ? AND ?");
+                    s.Where << (KeptAsText(*f) ? TextAsNumberSql(f->Sql) : f->Sql) + QStringLiteral(" BETWEEN ? AND ?");
                     s.Params << Number(m.captured(2)) << Number(m.captured(3));
                 } else if (name == QLatin1String("dates")) {
                     const QDate from = DateOf(m, 2), to = DateOf(m, 6);
                     if (KeptAsText(*f)) {
-                        s.Where << TextAsDate(f->Sql) + QStringLiteral(" BETWEEN ? AND ?");
+                        s.Where << TextAsDateSql(f->Sql) + QStringLiteral(" BETWEEN ? AND ?");
                         s.Params << from.toString(Qt::ISODate) << to.toString(Qt::ISODate);
                     } else {
                         // Stored as the instant of the local date and time the passport shows.
@@ -653,6 +625,7 @@ QString KindFrom(int k, QVariantList& params, int network)
     } else if (k == 9) {
         tips = QString::number(SchemTip::Pipe);
         from += QStringLiteral(" LEFT JOIN section_params sp ON sp.IdSection = s.Id"
+                               " LEFT JOIN section_passport spp ON spp.IdSection = s.Id"
                                " LEFT JOIN calc_pipes cp ON cp.IdElem = s.Id AND cp.IdNetwork = ? AND ") +
             ChosenResultRow(QStringLiteral("calc_pipes"), QStringLiteral("cp"), QStringLiteral("IdElem"),
                 QStringLiteral("x.IdNetwork = ?")) +
@@ -670,7 +643,8 @@ QString KindFrom(int k, QVariantList& params, int network)
             params << network;
         }
         from += QStringLiteral(" LEFT JOIN equip_params ep ON ep.IdElem = s.Id"
-                               " LEFT JOIN valve_params vp ON vp.IdValve = s.Id");
+                               " LEFT JOIN valve_params vp ON vp.IdValve = s.Id"
+                               " LEFT JOIN tk_info tk ON tk.IdTKam = s.Id");
     }
     return from + QStringLiteral(" WHERE s.Tip IN (%1)").arg(tips);
 }

@@ -43,6 +43,7 @@
 #include "gate/Models.h"
 #include "handlers/Handlers.h"
 #include "storage/NumberRows.h"
+#include "storage/Schema.h"
 #include "storage/SourceKinds.h"
 #include "storage/Storage.h"
 
@@ -131,6 +132,26 @@ QString ReadExpression(const TSourceColumn& col, int diamKind, const QString& fa
     return fallback;
 }
 
+// What a place's key is joined on in the rows of the grids (alias e the element, s its system).
+QString KeyExpression(const TSourcePlace& p, const TSourceKind& k)
+{
+    if (p.KeyOf == TSourcePlace::TKeyOf::Address)
+        return QStringLiteral("e.IdAddress");
+    return p.BySystem() && k.SysType >= 0 ? QStringLiteral("s.Id") : QStringLiteral("e.Id");
+}
+
+// The stored value as the column's type: a number or a date the passport keeps as text is read
+// as what it stands for (a date as the instant of its local midnight), NULL when it is none.
+QString StoredValue(const TSourcePlace& p, const TSourceColumn& col, const QString& alias)
+{
+    const QString v = alias + QLatin1Char('.') + QuoteIdent(p.Column);
+    if (!p.KeptAsText(col))
+        return v;
+    if (col.Type == T::DateTime)
+        return QStringLiteral("(CAST(strftime('%s', %1, 'utc') AS INTEGER) * 1000)").arg(TextAsDateSql(v));
+    return TextAsNumberSql(v);
+}
+
 // The lookups of the link columns: the exact text the client sends, the rows it stands for
 // (Id, Caption; one parameter, the model, where it has "#IdObject#") and a caption by id.
 struct TLookup
@@ -209,16 +230,15 @@ void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int
     // storage table and key -> its alias in the joins; the section's row is joined once
     QHash<QString, QString> aliases = {{QStringLiteral("section_params.IdSection"), QStringLiteral("sp")}};
     for (const TSourceColumn& col : k.Columns) {
-        const TSourcePlace p = SourcePlace(col.Table, col.Field);
+        const TSourcePlace p = SourcePlace(k, col);
         const QString place = p.Table + QLatin1Char('.') + p.Key;
         QString alias = aliases.value(place);
         if (alias.isEmpty()) {
             alias = QStringLiteral("t%1").arg(aliases.size());
             aliases.insert(place, alias);
-            joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4")
-                         .arg(p.Table, alias, p.Key, p.BySystem && systems ? rec : QStringLiteral("e.Id"));
+            joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = %4").arg(p.Table, alias, p.Key, KeyExpression(p, k));
         }
-        const QString value = ReadExpression(col, diamKind, QStringLiteral("%1.%2").arg(alias, p.Column));
+        const QString value = ReadExpression(col, diamKind, StoredValue(p, col, alias));
         select += QStringLiteral(", %1 AS %2").arg(value, col.Field);
         fields.append(Field(col.Field, col.Type));
         if (!col.FieldCap.isEmpty()) {
@@ -275,19 +295,29 @@ void PrepareWrite(
     const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, element);
     if (!row || row->Model != model || row->Tip != k.Tip)
         throw EHandlerError(QStringLiteral("%1: запись %2 не найдена").arg(method).arg(record));
-    const TSourcePlace p = SourcePlace(col.Table, col.Field);
-    const int key = p.BySystem && k.SysType >= 0 ? record : element;
+    const TSourcePlace p = SourcePlace(k, col);
+    int key = p.BySystem() && k.SysType >= 0 ? record : element;
     const QString rule = RuleOfNetwork(col.Rule, NetworkBaseOf(c.Db, element));
     QString refusal;
     if (rule.isEmpty())
         refusal = QStringLiteral("Столбец \"%1\" только для чтения").arg(col.Field);
     else if (RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
         refusal = QStringLiteral("Нет полного доступа к правилу \"%1\"").arg(rule);
+    // The building record is the address's: a consumer without an address has none.
+    if (p.KeyOf == TSourcePlace::TKeyOf::Address) {
+        QSqlQuery a = c.Db.Exec(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = ?"), {element});
+        key = a.next() ? a.value(0).toInt() : 0;
+        if (key <= 0 && refusal.isEmpty())
+            refusal = QStringLiteral("У потребителя не указан адрес: данных строения нет");
+    }
     if (refusal.isEmpty() && !c.Caller.ReadOnly())
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(p.Table, p.Key), {key});
     TPreparedProvider prov;
-    prov.Packet = c.Db.Select(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(p.Key, p.Column, p.Table), {key},
-        {TFieldDef {p.Key, T::Int32, 0, true}, Field(col.Field, col.Type)});
+    prov.Packet = c.Db.Select(QStringLiteral("SELECT t.%1, %2 AS %3 FROM %4 t WHERE t.%1 = ?")
+                                  .arg(p.Key, StoredValue(p, col, QStringLiteral("t")), QuoteIdent(col.Field), p.Table),
+        {key}, {TFieldDef {p.Key, T::Int32, 0, true}, Field(col.Field, col.Type)});
+    if (col.Field != p.Column)
+        prov.ColumnOf.insert(col.Field, p.Column);
     if (prov.Packet.Rows.isEmpty())
         prov.Packet.Rows.append(TRow {key, QVariant()});
     prov.Table = p.Table;

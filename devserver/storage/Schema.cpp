@@ -1246,7 +1246,7 @@ QList<TTableDef> MakeTables()
         {}});
 
     // The source data that no table above holds (storage/SourceKinds.h).
-    t.append(SourceStorageTables());
+    t.append(SourceStorageTables(t));
     // A boiler house's passport, its boilers and its pump groups.
     t.append(BoilerHouseTables());
 

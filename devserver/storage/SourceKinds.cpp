@@ -1,6 +1,13 @@
 #include "storage/SourceKinds.h"
 
 #include "storage/Schema.h"
+#include "storage/Storage.h"
+
+#include "platform/core/LocaleDate.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <QHash>
 #include <QSet>
@@ -182,33 +189,43 @@ QList<TDecl> Decls()
     };
 }
 
-// Fields that a table of the stand-in already holds, by source table.
-struct TOwnPlace
+// The tables an object's passport keeps, in the order a column of the kind is looked for in
+// them: a column of the same name there is the column the grid reads and writes.
+struct TPassportTable
 {
     const char* Table;
-    const char* StorageTable;
     const char* Key;
-    bool BySystem;
-    QStringList Fields;
+    TSourcePlace::TKeyOf KeyOf;
 };
 
-const QList<TOwnPlace>& OwnPlaces()
+QList<TPassportTable> PassportTables(const TSourceKind& k)
 {
-    static const QList<TOwnPlace> places = [] {
-        const QStringList systemFields = {"Nagr", "Nagr_ES", "Temper", "TempObr", "Sopr", "RNagr", "SNagr", "NagrGVS",
-            "TempGVS", "NagrGVS_R", "TempGVS_R", "NagrO_R", "TempO_R", "NagrO", "TempO", "Tau1", "Tau2", "Rashod",
-            "Sposob"};
-        QList<TOwnPlace> r;
-        for (const char* t : {"NezavisimSource", "ZavisimSource", "GVSparSource", "GVS2stupSource", "GVSelevSource",
-                 "GVSposlZSOSource", "VentNVSource", "VentVVSource", "GVSpredZSOSource", "HVS_Source"})
-            r.append({t, "potr_systems", "Id", true, systemFields});
-        r.append({"Schem", "scheme_rows", "Id", false, {"Geo"}});
-        r.append({"Pipes", "section_params", "IdSection", false,
-            {"DlinaP", "DlinaO", "SherP", "SherO", "Uklon", "UchType"}});
-        r.append({"Pipes", "equip_params", "IdElem", false, {"FixNaporP", "FixNaporO"}});
-        return r;
-    }();
-    return places;
+    using K = TSourcePlace::TKeyOf;
+    const TPassportTable row {"scheme_rows", "Id", K::Element};
+    if (k.SysType >= 0)
+        return {{"potr_systems", "Id", K::System}, row};
+    const QString t = k.Table;
+    if (t == QLatin1String("BuildingInfo"))
+        return {{"buildings", "IdAddr", K::Address}};
+    if (t == QLatin1String("TkInfo"))
+        return {{"tk_info", "IdTKam", K::Element}, row};
+    if (t == QLatin1String("ZadInfo"))
+        return {{"valve_params", "IdValve", K::Element}, row};
+    if (t == QLatin1String("Schem"))
+        return {{"equip_params", "IdElem", K::Element}, row};
+    if (t == QLatin1String("Pipes") || t == QLatin1String("PipeProkladParams"))
+        return {{"section_params", "IdSection", K::Element}, {"section_passport", "IdSection", K::Element}};
+    return {row};
+}
+
+template <typename TFind> TSourcePlace PlaceIn(const TSourceKind& k, const TSourceColumn& c, TFind find)
+{
+    for (const TPassportTable& p : PassportTables(k))
+        if (const TTableDef* t = find(QString::fromLatin1(p.Table)))
+            if (const TColumnDef* col = t->Column(c.Field))
+                return {t->Name, QString::fromLatin1(p.Key), col->Name, p.KeyOf, col->Type};
+    return {QStringLiteral("src_") + c.Table, QStringLiteral("Id"), c.Field,
+        k.SysType >= 0 ? TSourcePlace::TKeyOf::System : TSourcePlace::TKeyOf::Element, c.Type};
 }
 
 } // namespace
@@ -236,24 +253,32 @@ const TSourceKind* FindSourceKind(int kind)
     return nullptr;
 }
 
-TSourcePlace SourcePlace(const QString& table, const QString& field)
+TSourcePlace SourcePlace(const TSourceKind& kind, const TSourceColumn& column)
 {
-    for (const TOwnPlace& p : OwnPlaces())
-        if (table == QLatin1String(p.Table) && p.Fields.contains(field))
-            return {QString::fromLatin1(p.StorageTable), QString::fromLatin1(p.Key), field, p.BySystem};
-    bool bySystem = false;
-    for (const TOwnPlace& p : OwnPlaces())
-        bySystem = bySystem || (table == QLatin1String(p.Table) && p.BySystem);
-    return {QStringLiteral("src_") + table, QStringLiteral("Id"), field, bySystem};
+    return PlaceIn(kind, column, [](const QString& name) { return FindTable(name); });
 }
 
-QList<TTableDef> SourceStorageTables()
+const TSourceColumn* FindSourceColumn(const TSourceKind& kind, const QString& field)
 {
+    for (const TSourceColumn& c : kind.Columns)
+        if (c.Field == field)
+            return &c;
+    return nullptr;
+}
+
+QList<TTableDef> SourceStorageTables(const QList<TTableDef>& declared)
+{
+    const auto find = [&declared](const QString& name) -> const TTableDef* {
+        for (const TTableDef& t : declared)
+            if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return &t;
+        return nullptr;
+    };
     QHash<QString, TTableDef> tables;
     QStringList order;
     for (const TSourceKind& k : SourceKinds()) {
         for (const TSourceColumn& c : k.Columns) {
-            const TSourcePlace p = SourcePlace(c.Table, c.Field);
+            const TSourcePlace p = PlaceIn(k, c, find);
             if (!p.Table.startsWith(QLatin1String("src_")))
                 continue;
             if (!tables.contains(p.Table)) {
@@ -275,4 +300,168 @@ QList<TTableDef> SourceStorageTables()
     for (const QString& n : order)
         r.append(tables[n]);
     return r;
+}
+
+QString TextAsNumberSql(const QString& sql)
+{
+    const QString t = QStringLiteral("replace(trim(%1), ',', '.')").arg(sql);
+    return QStringLiteral("(CASE WHEN %1 GLOB '*[0-9]*' AND %1 NOT GLOB '*[^0-9.eE+-]*' THEN CAST(%1 AS REAL) END)")
+        .arg(t);
+}
+
+QString TextAsDateSql(const QString& sql)
+{
+    const QString t = QStringLiteral("trim(%1)").arg(sql);
+    // A day the calendar has not ("01.13.2010", "2010-02-30") is no date: SQLite reads such a
+    // day as another one (or none), never as itself.
+    const auto checked = [](const QString& day) {
+        return QStringLiteral("CASE WHEN date(%1) = %1 THEN %1 END").arg(day);
+    };
+    return QStringLiteral("(CASE WHEN %1 GLOB '[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]' THEN %2 WHEN %1 GLOB "
+                          "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN %3 WHEN length(%1) > 6 "
+                          "AND ltrim(%1, '-') NOT GLOB '*[^0-9]*' THEN date(CAST(%1 AS INTEGER) / 1000, 'unixepoch', "
+                          "'localtime') END)")
+        .arg(t,
+            checked(QStringLiteral("(substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2))").arg(t)),
+            checked(QStringLiteral("substr(%1, 1, 10)").arg(t)));
+}
+
+QString StoredDateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+namespace {
+
+// A date that an older file keeps as text in another form: a day typed with dots (day, month,
+// year: "14.03.15", "1.9.1990"), with slashes (month, day, year: "3/14/2015"), "yyyy-MM-dd",
+// or an instant in milliseconds; invalid for any other text.
+QDate OlderDateText(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression instant(QStringLiteral("^-?\\d{10,}$"));
+    if (instant.match(t).hasMatch())
+        return QDateTime::fromMSecsSinceEpoch(t.toLongLong()).date();
+    for (const char* format : {"dd.MM.yyyy", "M/d/yyyy", "yyyy-MM-dd"}) {
+        QDate d;
+        if (!t.isEmpty() && ParseTypedDate(t.left(10), d, QString::fromLatin1(format), QLocale::c()) && d.isValid())
+            return d;
+    }
+    return {};
+}
+
+// The value a column holds while nothing was given: NULL, '', 0 or its declared default.
+QString EmptyCondition(const TSourcePlace& p)
+{
+    QString cond = QStringLiteral("(%1 IS NULL OR %1 = '' OR %1 = 0").arg(QuoteIdent(p.Column));
+    const TTableDef* t = FindTable(p.Table);
+    const TColumnDef* c = t ? t->Column(p.Column) : nullptr;
+    static const QRegularExpression def(QStringLiteral("DEFAULT (-?\\d+(?:\\.\\d+)?)"));
+    if (const QRegularExpressionMatch m = def.match(c ? c->Constraint : QString()); m.hasMatch())
+        cond += QStringLiteral(" OR %1 = %2").arg(QuoteIdent(p.Column), m.captured(1));
+    return cond + QLatin1Char(')');
+}
+
+QStringList StoredColumns(TStorage& db, const QString& table)
+{
+    QStringList r;
+    QSqlQuery q = db.Exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(table)));
+    while (q.next())
+        r.append(q.value(1).toString());
+    return r;
+}
+
+// What an older file keeps of the kind's column in its "src_" table, carried to the passport's
+// table where that holds nothing for the object; true when the old column was there.
+bool CarryOlderColumn(TStorage& db, const TSourceKind& k, const TSourceColumn& c, const TSourcePlace& p)
+{
+    const QString old = QStringLiteral("src_") + c.Table;
+    if (!StoredColumns(db, old).contains(c.Field, Qt::CaseInsensitive))
+        return false;
+    const QString objects = k.SysType >= 0
+        ? QStringLiteral("SELECT s.Id FROM potr_systems s JOIN scheme_rows r ON r.Id = s.IdPotr WHERE s.SysType = %1 "
+                         "AND r.Tip = %2")
+              .arg(k.SysType)
+              .arg(k.Tip)
+        : QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = %1").arg(k.Tip);
+    const QString f = QuoteIdent(c.Field);
+    const QString key = p.KeyOf == TSourcePlace::TKeyOf::Address
+        ? QStringLiteral("(SELECT IdAddress FROM scheme_rows WHERE Id = o.Id)")
+        : QStringLiteral("o.Id");
+    QSqlQuery rows = db.Exec(QStringLiteral("SELECT %1, o.%2 FROM %3 o WHERE o.%2 IS NOT NULL AND o.%2 <> '' AND "
+                                            "o.%2 <> 0 AND o.Id IN (%4) ORDER BY o.Id")
+                                 .arg(key, f, QuoteIdent(old), objects));
+    QList<std::pair<int, QVariant>> values;
+    while (rows.next()) {
+        QVariant v = rows.value(1);
+        if (c.Type == TValueType::DateTime && p.KeptAsText(c))
+            v = StoredDateText(QDateTime::fromMSecsSinceEpoch(v.toLongLong()).date());
+        else if (p.KeptAsText(c))
+            v = QString::number(v.toDouble());
+        if (rows.value(0).toInt() > 0)
+            values.append({rows.value(0).toInt(), v});
+    }
+    const QString empty = EmptyCondition(p);
+    for (const auto& [id, v] : std::as_const(values)) {
+        db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(QuoteIdent(p.Table), QuoteIdent(p.Key)),
+            {id});
+        db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4")
+                    .arg(QuoteIdent(p.Table), QuoteIdent(p.Column), QuoteIdent(p.Key), empty),
+            {v, id});
+    }
+    return true;
+}
+
+} // namespace
+
+void KeepSourcePlaces(TStorage& db)
+{
+    QSet<std::pair<QString, QString>> carried; // old table, column
+    QSet<std::pair<QString, QString>> textDates; // table, column
+    for (const TSourceKind& k : SourceKinds()) {
+        for (const TSourceColumn& c : k.Columns) {
+            const TSourcePlace p = SourcePlace(k, c);
+            if (p.Table.startsWith(QLatin1String("src_")))
+                continue;
+            if (CarryOlderColumn(db, k, c, p))
+                carried.insert({QStringLiteral("src_") + c.Table, c.Field});
+            if (c.Type == TValueType::DateTime && p.KeptAsText(c)) {
+                if (textDates.contains({p.Table, p.Column}))
+                    continue;
+                textDates.insert({p.Table, p.Column});
+                // The grid writes a date as its instant (its milliseconds, or the UTC moment as
+                // text): it is kept in the one form of the local day.
+                const QString col = QuoteIdent(p.Column);
+                db.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON %3 BEGIN "
+                                       "UPDATE %3 SET %2 = strftime('%d.%m.%Y', CAST(NEW.%2 AS INTEGER) / 1000, "
+                                       "'unixepoch', 'localtime') WHERE %4 = NEW.%4 AND length(NEW.%2) > 6 AND "
+                                       "ltrim(NEW.%2, '-') NOT GLOB '*[^0-9]*'; "
+                                       "UPDATE %3 SET %2 = strftime('%d.%m.%Y', NEW.%2, 'localtime') WHERE %4 = "
+                                       "NEW.%4 AND NEW.%2 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*'; END")
+                            .arg(QuoteIdent(p.Table + QLatin1Char('_') + p.Column + QStringLiteral("_day")), col,
+                                QuoteIdent(p.Table), QuoteIdent(p.Key)));
+                // A day an older file keeps in another form, as the one form.
+                QSqlQuery q = db.Exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 <> '' AND %2 NOT GLOB "
+                                                     "'[0-9][0-9].[0-9][0-9].[0-9][0-9][0-9][0-9]'")
+                                          .arg(QuoteIdent(p.Key), col, QuoteIdent(p.Table)));
+                QList<std::pair<QVariant, QString>> days;
+                while (q.next())
+                    if (const QDate d = OlderDateText(q.value(1).toString()); d.isValid())
+                        days.append({q.value(0), StoredDateText(d)});
+                for (const auto& [key, text] : std::as_const(days))
+                    db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                                .arg(QuoteIdent(p.Table), col, QuoteIdent(p.Key)),
+                        {text, key});
+            }
+        }
+    }
+    // The carried columns leave their old tables; a table left with its key alone goes.
+    for (const auto& [table, column] : std::as_const(carried))
+        db.Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QuoteIdent(table), QuoteIdent(column)));
+    QSet<QString> tables;
+    for (const auto& [table, column] : std::as_const(carried))
+        tables.insert(table);
+    for (const QString& table : std::as_const(tables))
+        if (StoredColumns(db, table).size() <= 1 && !FindTable(table))
+            db.Exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(table)));
 }

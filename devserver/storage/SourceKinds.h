@@ -2,14 +2,16 @@
 // The source-data tables as the client's grids name them, by table kind: each column's field,
 // wire type, the access rule a write of it needs, and the table and key a write goes to (the
 // descriptor "Table=..., IdField=..., Field=..." of a write must name one of these, else it is
-// refused). Where the stand-in keeps a value: a field that a table of its own already holds
-// (the systems' loads in potr_systems, the sections' lengths in section_params, the heights of
-// scheme rows, the regulators' heads in equip_params) is kept there, so that the calculation
-// and the passports see the same value; every other field in a table "src_" + the table name,
-// keyed by "Id" (the system's id for the consumer and CTP system tables, else the element's).
+// refused). Where the stand-in keeps a value: in the column of that name of the table the
+// object's passport keeps (the systems' rows, the scheme rows, the building record of the
+// consumer's address, the chamber's, the valve's and the section's records), so that the grid,
+// the passports, the selection and the calculation read and write one value; a field that no
+// such table has lives in a table "src_" + the grid's table name, keyed by "Id" (the system's id
+// for the consumer and CTP system tables, else the element's).
 
 #include "platform/remote/DataPacket.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -43,15 +45,38 @@ struct TSourceKind
 const TSourceKind* FindSourceKind(int kind);
 const QList<TSourceKind>& SourceKinds();
 
-// Where the stand-in keeps a field of a source table.
+// Where the stand-in keeps a column of a kind.
 struct TSourcePlace
 {
+    enum class TKeyOf { Element, System, Address };
     QString Table;
     QString Key;
     QString Column;
-    bool BySystem = false; // keyed by the system's id, not the element's
+    TKeyOf KeyOf = TKeyOf::Element; // the key holds the element's id, its system's or its address's
+    TValueType Stored = TValueType::Double; // the stored column's type
+    bool BySystem() const { return KeyOf == TKeyOf::System; }
+    // A number or a date that the passport keeps as text (a building's area, a date typed).
+    bool KeptAsText(const TSourceColumn& c) const { return Stored == TValueType::WideString && c.Type != Stored; }
 };
-TSourcePlace SourcePlace(const QString& table, const QString& field);
+TSourcePlace SourcePlace(const TSourceKind& kind, const TSourceColumn& column);
+// The column of the kind with the field, or nullptr.
+const TSourceColumn* FindSourceColumn(const TSourceKind& kind, const QString& field);
 
-// The "src_" tables, for the schema.
-QList<TTableDef> SourceStorageTables();
+// The "src_" tables, for the schema: the columns that none of the tables declared before
+// (`declared`) holds.
+QList<TTableDef> SourceStorageTables(const QList<TTableDef>& declared);
+
+// A number kept as text ("25", "12,5"), as a number; NULL when the text is no number (SQL).
+QString TextAsNumberSql(const QString& sql);
+// A date kept as text: "dd.MM.yyyy" as the passports keep it, "yyyy-MM-dd", or an instant in
+// milliseconds, as "yyyy-MM-dd" (the instant's local day); NULL when the text is no date (SQL).
+QString TextAsDateSql(const QString& sql);
+// The one form a date kept as text is stored in.
+QString StoredDateText(const QDate& date);
+
+class TStorage;
+// At the start: what an older file keeps in an "src_" column that a passport's table holds now
+// is carried over where the passport's value is empty, and the column dropped; dates kept as
+// text in another form of a day are put into the one form; a date the grid writes into such a
+// text is stored in it.
+void KeepSourcePlaces(TStorage& db);

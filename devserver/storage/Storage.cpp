@@ -1,5 +1,6 @@
 #include "storage/Storage.h"
 
+#include "storage/SourceKinds.h"
 #include "storage/StatementLog.h"
 
 #include "platform/remote/CborBytes.h"
@@ -196,6 +197,7 @@ void TStorage::CreateSchema()
             WidenPrimaryKey(t, parts, storedKey);
         }
         MoveYearPeriodsIntoGroups();
+        KeepSourcePlaces(*this);
         // The pipe and section labels are loaded by kind in id order, a few in a town of many
         // rows; without these each of their packets would read every row of the model.
         Exec(QStringLiteral(

@@ -453,8 +453,10 @@ TEST_F(CalcServerTest, TheDemoIsAdjustedEveryConsumerTakesItsPlanFlow)
     EXPECT_GT(One(all).toInt(), 100);
     EXPECT_EQ(One(off), QStringLiteral("0"));
     // The devices are in the source data: washers at nearly every input, nozzles at the elevators.
-    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Kol > 0 AND Diam > 0")).toInt(), 100);
-    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM src_ZavisimSource WHERE Soplo > 0")).toInt(), 50);
+    EXPECT_GT(
+        One(QStringLiteral("SELECT count(*) FROM potr_systems WHERE SysType = 1 AND Kol > 0 AND Diam > 0")).toInt(),
+        100);
+    EXPECT_GT(One(QStringLiteral("SELECT count(*) FROM potr_systems WHERE SysType = 1 AND Soplo > 0")).toInt(), 50);
     // The water districts alike, from their pumping stations and from the reservoir through its
     // station: every cold-water system fed and not shut draws its plan flow.
     const QString water = QStringLiteral(

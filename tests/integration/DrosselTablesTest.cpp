@@ -447,9 +447,7 @@ TEST_F(DrosselTablesTest, TheExportWritesEachCheckedKindAndLogsItsOutcome)
     const QStringList vnv = Stored(6);
     ASSERT_FALSE(zav.isEmpty());
     ASSERT_FALSE(vnv.isEmpty());
-    const QString vnvBefore =
-        One(QStringLiteral("SELECT group_concat(Kol) FROM src_VentNVSource WHERE Id IN (SELECT Id FROM potr_systems "
-                           "WHERE SysType = 6)"));
+    const QString vnvBefore = One(QStringLiteral("SELECT group_concat(Kol) FROM potr_systems WHERE SysType = 6"));
     run([](TDBImpForm&) {});
     EXPECT_EQ(heading(),
         (QStringList {"0|3|Экспорт в исходные данные|0|0", "1|1|Зависимая система отопления - удачно|0|0",
@@ -467,16 +465,14 @@ TEST_F(DrosselTablesTest, TheExportWritesEachCheckedKindAndLogsItsOutcome)
         const QString sized =
             One(QStringLiteral("SELECT %1 FROM calc_throttles WHERE IdSystem = %2").arg(QLatin1String(field), system));
         const QString written =
-            One(QStringLiteral("SELECT %1 FROM src_ZavisimSource WHERE Id = %2").arg(QLatin1String(field), system));
+            One(QStringLiteral("SELECT %1 FROM potr_systems WHERE Id = %2").arg(QLatin1String(field), system));
         EXPECT_DOUBLE_EQ(written.toDouble(), sized.toDouble());
     }
-    EXPECT_GT(One(QStringLiteral("SELECT Diam FROM src_ZavisimSource WHERE Id = %1").arg(system)).toDouble() +
-            One(QStringLiteral("SELECT Soplo FROM src_ZavisimSource WHERE Id = %1").arg(system)).toDouble(),
+    EXPECT_GT(One(QStringLiteral("SELECT Diam FROM potr_systems WHERE Id = %1").arg(system)).toDouble() +
+            One(QStringLiteral("SELECT Soplo FROM potr_systems WHERE Id = %1").arg(system)).toDouble(),
         0);
     // The refused kind changed nothing.
-    EXPECT_EQ(One(QStringLiteral("SELECT group_concat(Kol) FROM src_VentNVSource WHERE Id IN (SELECT Id FROM "
-                                 "potr_systems WHERE SysType = 6)")),
-        vnvBefore);
+    EXPECT_EQ(One(QStringLiteral("SELECT group_concat(Kol) FROM potr_systems WHERE SysType = 6")), vnvBefore);
 
     // Only the pre-connected hot water: one call, one line.
     const int calls = int(fServer.CallLog(QStringLiteral("ivanov")).split(',').count(QStringLiteral("ResDrossel")));

@@ -144,12 +144,13 @@ protected:
                 return int(i);
         return -1;
     }
-    // The dates written into the buildings' "Дата включения", in id order.
+    // The dates written into the buildings' "Дата включения", in the order of their addresses.
     QStringList WrittenDates() const
     {
-        return fServer.SqlRows(QStringLiteral(
-            "SELECT DateVkl FROM src_BuildingInfo WHERE DateVkl IS NOT NULL AND DateVkl <> '' ORDER BY Id"));
+        return fServer.SqlRows(QStringLiteral("SELECT DateVkl FROM buildings WHERE DateVkl <> '' ORDER BY IdAddr"));
     }
+    // A building's date as it is stored, one form whatever the locale.
+    static QDate StoredDate(const QString& text) { return QDate::fromString(text, QStringLiteral("dd.MM.yyyy")); }
 
     QString Db(const QString& sql) const
     {
@@ -553,7 +554,7 @@ TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)
 TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
 {
     TDialogRecorder boxes;
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE src_BuildingInfo SET DateVkl = NULL")));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = ''")));
     ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO directories (Kind, Id, Cap) VALUES ('Nazn', 9001, 'Школа')")));
     TSourceGridForm* f = Open(QStringLiteral("Исходные|Потребители|Строения"), QStringLiteral("SourcePotrNewForm"));
     ASSERT_NE(f, nullptr);
@@ -593,7 +594,7 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
     QTest::keyClick(picker, Qt::Key_Return);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
     ASSERT_EQ(WrittenDates().size(), 1);
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(WrittenDates()[0].toLongLong()).date(), picked) << S(WrittenDates()[0]);
+    EXPECT_EQ(StoredDate(WrittenDates()[0]), picked) << S(WrittenDates()[0]);
     EXPECT_EQ(DaysToDateTime(row->Node.Values[size_t(date)].AsFloat()).date(), picked);
 
     // Delete empties it.
@@ -625,8 +626,7 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
     QTest::keyClick(combo, Qt::Key_Return);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
     EXPECT_EQ(row->Node.Values[size_t(nazn)].AsInt(), wanted);
-    EXPECT_EQ(
-        Db(QStringLiteral("SELECT count(*) FROM src_BuildingInfo WHERE Nazn = %1").arg(wanted)), QStringLiteral("1"));
+    EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM buildings WHERE Nazn = %1").arg(wanted)), QStringLiteral("1"));
 }
 
 // Dates typed as people type them, in the session's locale: with their separators and a four-
@@ -636,7 +636,7 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
 TEST_F(SourceGridsTest, TypedDatesAreStoredAsTypedOrRefusedAndTheWheelInventsNone)
 {
     TDialogRecorder boxes;
-    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE src_BuildingInfo SET DateVkl = NULL")));
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE buildings SET DateVkl = ''")));
     TSourceGridForm* f = Open(QStringLiteral("Исходные|Потребители|Строения"), QStringLiteral("SourcePotrNewForm"));
     ASSERT_NE(f, nullptr);
     const int date = Column(*f, QStringLiteral("Дата включения"));
@@ -649,7 +649,7 @@ TEST_F(SourceGridsTest, TypedDatesAreStoredAsTypedOrRefusedAndTheWheelInventsNon
     };
     const auto written = [&] {
         const QStringList w = WrittenDates();
-        return w.size() == 1 ? QDateTime::fromMSecsSinceEpoch(w[0].toLongLong()).date() : QDate();
+        return w.size() == 1 ? StoredDate(w[0]) : QDate();
     };
 
     // A wheel step over the open field of the empty cell, then Enter.

@@ -7,6 +7,7 @@
 #include "passports/engine/PassportForm.h"
 #include "passports/engine/PassportPrint.h"
 #include "platform/bind/FieldBinder.h"
+#include "platform/core/LocaleDate.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
@@ -27,6 +28,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -149,6 +151,33 @@ QPlainTextEdit& BuildDopInfo(const TPassportForm& f)
     return *f.findChild<QPlainTextEdit*>(QStringLiteral("BuildDopInfoMemo"));
 }
 
+// A building's date of connection is stored in one form whatever the locale it was typed in,
+// "dd.MM.yyyy", so that the grids and the selection read it as a date; the page shows it in the
+// locale's pattern. A text of an older file that is no date in that form is shown as it is.
+const QString kStoredDate = QStringLiteral("dd.MM.yyyy");
+const char* const kLoadedText = "LoadedText";
+
+QString ShownDate(const QString& stored)
+{
+    const QDate d = QDate::fromString(stored.trimmed(), kStoredDate);
+    return d.isValid() ? TypedDateText(d) : stored;
+}
+
+// The text to store for the page's date edit, or nothing when it is no date (the stored text
+// is then kept, and the user told).
+std::optional<QString> StoredDate(const QLineEdit& edit)
+{
+    const QString text = edit.text();
+    const QString loaded = edit.property(kLoadedText).toString();
+    if (text == ShownDate(loaded))
+        return loaded;
+    QDate d;
+    if (ParseTypedDate(text, d))
+        return d.isValid() ? d.toString(kStoredDate) : QString();
+    ShowMessageBox(QStringLiteral("\"%1\" не является датой. Дата включения оставлена прежней.").arg(text.trimmed()));
+    return std::nullopt;
+}
+
 void LoadBuilding(TPassportForm& f)
 {
     TClientDataSet& b = *RequireDataModule()->cdsBuilding;
@@ -164,6 +193,9 @@ void LoadBuilding(TPassportForm& f)
     const int prin = id("Prin"), nazn = id("Nazn"), kadastr = id("Kadastr");
     for (const TBuildingText& t : kBuildingTexts)
         EditOf(f, t.Edit).setText(text(t.Field));
+    QLineEdit& date = EditOf(f, "DateVvodEdit");
+    date.setProperty(kLoadedText, text("DateVkl"));
+    date.setText(ShownDate(text("DateVkl")));
     BuildDopInfo(f).setPlainText(text("DopInfo"));
     if (QLineEdit* ident = f.Edit(QStringLiteral("IdentDBEdit")))
         ident->setText(text("MUID"));
@@ -192,6 +224,9 @@ bool SaveBuilding(TPassportForm& f)
     b.FieldByName(QStringLiteral("Kadastr"))->SetAsInteger(SelectedId(Combo(f, "KadastrCBox")));
     for (const TBuildingText& t : kBuildingTexts)
         b.FieldByName(QString::fromLatin1(t.Field))->SetAsString(EditOf(f, t.Edit).text());
+    QLineEdit& date = EditOf(f, "DateVvodEdit");
+    const QString stored = StoredDate(date).value_or(date.property(kLoadedText).toString());
+    b.FieldByName(QStringLiteral("DateVkl"))->SetAsString(stored);
     b.FieldByName(QStringLiteral("DopInfo"))->SetAsString(BuildDopInfo(f).toPlainText());
     b.Post();
     const bool written = b.ApplyUpdates(-1) < 1;

@@ -9,6 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "platform/sheet/SheetWriter.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "schemdefs/SchemServices.h"
 #include "scheme/objects/SchemObject.h"
@@ -161,7 +162,9 @@ TGetElemsForm::TGetElemsForm(QWidget* owner)
     fParams->setRootIsDecorated(false);
     fParams->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Минимум"), QStringLiteral("Максимум"),
         QStringLiteral("Наличие"), QStringLiteral("Из списка"), QStringLiteral("Не задано")});
-    const int widths[] = {150, 70, 70, 70, 100, 70};
+    // The bounds' columns show a date whole.
+    const int bound = std::max(70, DateCellWidth(*fParams));
+    const int widths[] = {150, bound, bound, 70, 100, 70};
     for (int i = 0; i < 6; ++i)
         fParams->setColumnWidth(i, widths[i]);
     fParams->setEditTriggers(QAbstractItemView::NoEditTriggers);

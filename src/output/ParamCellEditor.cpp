@@ -125,6 +125,13 @@ bool TVTCustomEditor::BeginEdit()
         return false;
     }
     fTree->setItemWidget(fNode, fColumn, fEdit);
+    // A date's editor shows its whole text beside its calendar button: a narrower column
+    // widens while it is open.
+    if (auto* date = qobject_cast<TDateField*>(fEdit.data());
+        date && fTree->columnWidth(fColumn) < date->WholeWidth()) {
+        fNarrowWidth = fTree->columnWidth(fColumn);
+        fTree->setColumnWidth(fColumn, date->WholeWidth());
+    }
     fEdit->show();
     fEdit->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(fEdit.data()))
@@ -196,6 +203,9 @@ void TVTCustomEditor::Close()
 {
     if (fEdit && fTree)
         fTree->removeItemWidget(fNode, fColumn); // deletes the control
+    if (fTree && fNarrowWidth >= 0)
+        fTree->setColumnWidth(fColumn, fNarrowWidth);
+    fNarrowWidth = -1;
     if (fTree)
         fTree->setFocus();
     if (fDone)

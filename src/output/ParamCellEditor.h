@@ -49,6 +49,8 @@ private:
     QTreeWidgetItem* fNode = nullptr;
     int fColumn = -1;
     bool fNumeric = false;
+    // The column's width before a date's editor widened it (-1: not widened).
+    int fNarrowWidth = -1;
 };
 
 // Caption of the "no entry" item of a lookup list and its id.

@@ -1,8 +1,8 @@
 // Every caption whole and every number in one format, as a user reads the windows and their
 // prints: the result and throttle windows opened by their commands after a run on the demo
 // town, and every window of the window registry at its designed size, show no caption cut and
-// no number that does not fit its cell; under a comma-decimal locale no window or print writes
-// a number with a point. Texts the program paints itself are read through the painted-text
+// no number or date that does not fit its cell; under either locale no window or print writes
+// a number with the other decimal separator. Texts the program paints itself are read through the painted-text
 // recorder; numbers in item views and prints count, names may elide.
 
 #include "CaptionFit.h"
@@ -16,7 +16,9 @@
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
 #include "shell/WindowRegistry.h"
+#include "sourcedata/grids/IshTreeModel.h"
 #include "sourcedata/grids/SourceGridForm.h"
+#include "sourcedata/model/TabValue.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -71,6 +73,29 @@ void ChooseFirstRows(QWidget& w)
         v->setCurrentIndex(row.isValid() ? row : first);
     }
     QCoreApplication::processEvents();
+}
+
+// A date in every date column of every data row of the grid, in the session's pattern as the
+// grid writes it: the widest day and month, as a user's data has them. The number of columns.
+int FillDates(TSourceGridForm& w)
+{
+    const TColsArr& cols = w.Model().Columns();
+    const QDate date(2026, 12, 28);
+    const QString shown = TabDateText(DateTimeToDays(QDateTime(date, QTime(0, 0))));
+    int filled = 0;
+    for (int c = 0; c < int(cols.size()); ++c) {
+        if (cols[size_t(c)].fType != TFType::tpDate || w.Tree()->isColumnHidden(c))
+            continue;
+        ++filled;
+        w.Model().ForEachRow([&](TIshRow& r) {
+            if (r.Parent && size_t(c) < r.Node.Values.size()) {
+                SetTabValueDate(r.Node.Values[size_t(c)], date, shown);
+                w.Model().RowChanged(&r);
+            }
+        });
+    }
+    QCoreApplication::processEvents();
+    return filled;
 }
 
 // Each page of the window, nested pages within their page, by the callback with the path of
@@ -156,6 +181,17 @@ protected:
     }
 
     void CommaLocale() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
+    // The locales a user runs the client under: a point and a comma for decimals, dates of
+    // either pattern.
+    static QList<QLocale> BothLocales()
+    {
+        return {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Russian, QLocale::Russia)};
+    }
+
+    // Every window of the registry, made by name and shown at its designed size, its pages each
+    // with the first row of its tables chosen, looked at under the locale.
+    void EveryRegisteredWindow(const QLocale& locale);
 
     // The heat-loss summary as "Расчет тепловых потерь" for the active boiler house opens it,
     // in megacalories with the most decimals the settings allow, every node expanded, looked at.
@@ -354,47 +390,55 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
 }
 
 // The source-data grids of the heating network, each opened by its command on the demo town
-// with the first row of its first group chosen: every header and every cell whole, and every
-// number in its column's format.
+// with the first row of its first group chosen and a date in every date column of every row
+// (the town leaves most of them empty), under either locale: every header and every cell
+// whole, every date in its locale's pattern, and every number in its column's format.
 TEST_F(CaptionsWholeTest, TheSourceDataGridsWithARowChosen)
 {
     TMainCForm* f = ShowHeatingSource();
     ASSERT_NE(f, nullptr);
     ParamSet.ExpOpt.IsAbonent = true;
     ParamSet.Tables.ZDiamSoplo = 1;
-    for (const char* a :
-        {"acSource_PotrVvod", "acSource_PotrMain", "acSource_PotrZSO", "acSource_PotrNZSO", "acSource_PotrGVSpar",
-            "acSource_PotrGVS2stup", "acSource_PotrGVSdros", "acSource_PotrGVSposlZSO", "acSource_PotrGVSPred",
-            "acSource_PotrVnv", "acSource_PotrVvv", "acSource_CTPZSO", "acSource_CTPNZSO", "acSource_CTPGVSpar",
-            "acSource_Uch", "acSource_TeploPoteri", "acSource_TK", "acSource_Zad", "acSource_Regul"}) {
-        SCOPED_TRACE(a);
-        QAction* action = f->Action(QString::fromLatin1(a));
-        ASSERT_NE(action, nullptr);
-        if (!action->isEnabled())
-            continue;
-        const QList<TSourceGridForm*> before = f->findChildren<TSourceGridForm*>();
-        ASSERT_TRUE(Trigger(action));
-        for (TSourceGridForm* w : f->findChildren<TSourceGridForm*>()) {
-            if (before.contains(w) || !w->isVisible())
+    int dated = 0;
+    for (const QLocale& locale : BothLocales()) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        for (const char* a :
+            {"acSource_PotrVvod", "acSource_PotrMain", "acSource_PotrZSO", "acSource_PotrNZSO", "acSource_PotrGVSpar",
+                "acSource_PotrGVS2stup", "acSource_PotrGVSdros", "acSource_PotrGVSposlZSO", "acSource_PotrGVSPred",
+                "acSource_PotrVnv", "acSource_PotrVvv", "acSource_CTPZSO", "acSource_CTPNZSO", "acSource_CTPGVSpar",
+                "acSource_Uch", "acSource_TeploPoteri", "acSource_TK", "acSource_Zad", "acSource_Regul"}) {
+            SCOPED_TRACE(a);
+            QAction* action = f->Action(QString::fromLatin1(a));
+            ASSERT_NE(action, nullptr);
+            if (!action->isEnabled())
                 continue;
-            ChooseFirstRows(*w);
-            const QString name = QString::fromLatin1(a).mid(QStringLiteral("acSource_").size());
-            Look(*w, w->objectName() + QLatin1Char('/') + name, false);
-            QWidget* frame = w->window() == w ? static_cast<QWidget*>(w) : w->parentWidget();
-            SaveArtefact(Picture(frame), QStringLiteral("captions-source-%1.png").arg(name));
-            frame->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The grids shown before the command (a window closed earlier may be shown again).
+            QList<TSourceGridForm*> before = f->findChildren<TSourceGridForm*>();
+            before.removeIf([](TSourceGridForm* w) { return !w->isVisible(); });
+            ASSERT_TRUE(Trigger(action));
+            for (TSourceGridForm* w : f->findChildren<TSourceGridForm*>()) {
+                if (before.contains(w) || !w->isVisible())
+                    continue;
+                dated += FillDates(*w);
+                ChooseFirstRows(*w);
+                const QString name = QString::fromLatin1(a).mid(QStringLiteral("acSource_").size());
+                Look(*w, QStringLiteral("%1/%2 (%3)").arg(w->objectName(), name, locale.name()), false);
+                QWidget* frame = w->window() == w ? static_cast<QWidget*>(w) : w->parentWidget();
+                SaveArtefact(Picture(frame), QStringLiteral("captions-source-%1-%2.png").arg(name, locale.name()));
+                frame->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
         }
     }
+    EXPECT_GT(dated, 0) << "no grid has a date column";
     EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
 }
 
-// Every window of the registry, made by name and shown at its designed size (the first showing
-// fills what it can from the demo town): its captions whole and the window no smaller than its
-// layout's least size (artefacts/captions-<class>.png; on an X server, as CaptionsUnderXvfb runs
-// it, captions-<class>-xvfb.png).
-TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
+void CaptionsWholeTest::EveryRegisteredWindow(const QLocale& locale)
 {
+    QLocale::setDefault(locale);
     TMainCForm* f = ShowHeatingSource();
     ASSERT_NE(f, nullptr);
     ParamSet.WindMonitors.Res = 0;
@@ -415,18 +459,28 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
         w->show();
         QCoreApplication::processEvents();
         fPainted.Clear();
-        SaveArtefact(Picture(w.get()), QStringLiteral("captions-%1%2.png").arg(name, onX ? "-xvfb" : ""));
+        SaveArtefact(Picture(w.get()),
+            QStringLiteral("captions-%1%2%3.png")
+                .arg(name, onX ? "-xvfb" : "", locale.language() == QLocale::Russian ? "-ru" : ""));
         QStringList cut = CutCaptions(*w) + fPainted.Cut();
-        // Its pages, each with the first row of its tables chosen.
+        QStringList separators, seenSeparators;
+        // Its pages, each with the first row of its tables chosen: its captions, the numbers of
+        // its tables, edits and labels.
         QStringList seen = cut;
         const auto page = [&](const QString& path) {
             ChooseFirstRows(*w);
             fPainted.Clear();
             (void)Picture(w.get());
-            for (const QString& c : CutCaptions(*w) + fPainted.Cut() + RawNumbers(ShownTexts(*w) + fPainted.All()))
+            const QStringList shown = ShownTexts(*w) + fPainted.All();
+            for (const QString& c : CutCaptions(*w) + fPainted.Cut() + RawNumbers(shown))
                 if (!seen.contains(c)) {
                     seen << c;
                     cut << path + QStringLiteral(": ") + c;
+                }
+            for (const QString& c : NumbersWithOtherSeparator(shown))
+                if (!seenSeparators.contains(c)) {
+                    seenSeparators << c;
+                    separators << path + QStringLiteral(": ") + c;
                 }
         };
         page(QString());
@@ -444,10 +498,29 @@ TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
                        .arg(w->height())
                        .arg(w->minimumWidth())
                        .arg(w->minimumHeight());
-        fFound.Add(name, cut, {});
+        fFound.Add(name, cut, separators);
         w->hide();
     }
     SetDialogAnswerer(previous);
+}
+
+// Every window of the registry, made by name and shown at its designed size (the first showing
+// fills what it can from the demo town): its captions whole, the window no smaller than its
+// layout's least size and every number it shows (its tables', edits' and labels') written with
+// the point of en_US (artefacts/captions-<class>.png; on an X server, as CaptionsUnderXvfb runs
+// it, captions-<class>-xvfb.png).
+TEST_F(CaptionsWholeTest, EveryRegisteredWindowAtItsDesignedSize)
+{
+    EveryRegisteredWindow(BothLocales().first());
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
+}
+
+// The same under ru_RU: every number with a comma (captions-<class>-ru.png).
+TEST_F(CaptionsWholeTest, UnderACommaLocaleEveryRegisteredWindowWritesCommas)
+{
+    EveryRegisteredWindow(BothLocales().last());
+    EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
     EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
 

@@ -7,6 +7,7 @@
 #include "ExternalReaders.h"
 #include "UserActions.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "shell/ParamSet.h"
 #include "sourcedata/grids/LoadSummaryForm.h"
 
@@ -92,28 +93,28 @@ TEST_F(LoadSummaryTest, ContourGroupsSumTheServersLoadsInTheChosenUnit)
     const QList<double> sums = ContourSums();
     ASSERT_EQ(sums.size(), 3);
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(Total(tree)->text(c + 1), QString::asprintf("%.2f", sums[c])) << c;
+        EXPECT_EQ(Total(tree)->text(c + 1), LocalePrintf("%.2f", sums[c])) << c;
         EXPECT_EQ(group->text(c + 1), Total(tree)->text(c + 1)) << c;
     }
-    EXPECT_EQ(Total(tree)->text(4), QString::asprintf("%.2f", sums[0] + sums[1] + sums[2]));
+    EXPECT_EQ(Total(tree)->text(4), LocalePrintf("%.2f", sums[0] + sums[1] + sums[2]));
     SaveArtefact(Picture(w), QStringLiteral("nagrs-source.png"));
 
     // In Gcal/h the values are a thousandth, with four decimals.
     ParamSet.Tables.EdIzm = 1;
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обновить"))));
     EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("Отопление, ГКал/ч"));
-    EXPECT_EQ(Total(tree)->text(1), QString::asprintf("%.4f", sums[0] * 0.001));
+    EXPECT_EQ(Total(tree)->text(1), LocalePrintf("%.4f", sums[0] * 0.001));
 
     // Only what is selected on the scheme: nothing is, so the group is empty; it stays only with
     // "пустые", and adds nothing to the total.
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("ShowSelBtn"))));
     EXPECT_EQ(tree->topLevelItemCount(), 1);
-    EXPECT_EQ(Total(tree)->text(1), QStringLiteral("0.0000"));
+    EXPECT_EQ(Total(tree)->text(1), LocaleNumber(0, 4));
     ASSERT_TRUE(Click(Find<QCheckBox>(w, QStringLiteral("EmptyKontursCBox"))));
     ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обновить"))));
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
-    EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral("0.0000"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), LocaleNumber(0, 4));
 
     // Without an active source the source area says so and keeps the tree.
     ActiveIstok.Id = 0;
@@ -289,7 +290,7 @@ TEST_F(PolygonSummaryTest, TheDemoTownsQuartersLayerGroupsItsConsumers)
             .value(0)
             .toDouble();
     EXPECT_GT(load, 0);
-    EXPECT_EQ(tree->topLevelItem(0)->text(4), QString::asprintf("%.2f", load));
+    EXPECT_EQ(tree->topLevelItem(0)->text(4), LocalePrintf("%.2f", load));
     EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("ИТОГО:"));
     EXPECT_EQ(tree->topLevelItem(1)->text(4), tree->topLevelItem(0)->text(4));
     SaveArtefact(Picture(w), QStringLiteral("polygons-source-demo.png"));

@@ -3,6 +3,7 @@
 // shows it; a refused write is reported and nothing of it is kept; the local-resistance
 // calculator adds up its rows into the passport.
 
+#include "CaptionFit.h"
 #include "DemoClientFixture.h"
 #include "UserActions.h"
 
@@ -971,6 +972,46 @@ TEST_F(PipePassportTest, TheHeatLossesShowInKilowattsAndMegacaloriesAnHour)
         ASSERT_TRUE(ok) << S(text);
         EXPECT_NEAR(v, e.Expected, e.Step) << S(text);
     }
+}
+
+// Every number the heat pipe's passport shows on each of its pages, the heat-loss page's
+// temperatures and figures after "Расчет" among them, is written with the decimal separator of
+// the user's locale, under either.
+TEST_F(PipePassportTest, EveryNumberOfEveryPageHasTheLocalesSeparator)
+{
+    const int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    const QLocale was;
+    for (const QLocale& locale :
+        {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Russian, QLocale::Russia)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        QStringList shown;
+        QString loss;
+        Reopen(pipe, [&](TPassportForm& f) {
+            ActiveIstok.Id = 1;
+            auto* tabs = f.findChild<QTabWidget*>();
+            ASSERT_NE(tabs, nullptr);
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                for (QAbstractButton* b : tabs->widget(i)->findChildren<QAbstractButton*>())
+                    if (b->text() == QStringLiteral("Расчет") && b->isVisible())
+                        ui_test::Click(b);
+                shown << ui_test::ShownTexts(f);
+            }
+            loss = f.Edit(QStringLiteral("PoteriK"))->text();
+            ActiveIstok.Id = -1;
+        });
+        // The page's figures are there to be read.
+        EXPECT_FALSE(loss.isEmpty());
+        EXPECT_TRUE(shown.contains(loss)) << S(loss);
+        const QStringList wrong = ui_test::NumbersWithOtherSeparator(shown);
+        EXPECT_TRUE(wrong.isEmpty()) << S(wrong.join(QLatin1Char('|')));
+    }
+    QLocale::setDefault(was);
 }
 
 // The water and wastewater pipes write their one pipe's values the same way.

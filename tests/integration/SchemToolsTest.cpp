@@ -5,6 +5,7 @@
 #include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/ini/IniFile.h"
 #include "schemdefs/SchemColors.h"
 #include "scheme/view/HotPointsForm.h"
@@ -224,7 +225,7 @@ TEST_F(SchemToolsTest, TheNavigatorAndTheMeasuringLineFromTheMainWindow)
     ASSERT_EQ(MeasureLine->Vertices().size(), 3);
     const double units = (300 + 400) * 100.0 / 105;
     EXPECT_EQ(SchemForm->MeasLinePanel->MeasLineLengthLab->text(),
-        QString::asprintf("%.2f", units * ParamSet.Grid.Koef) + QStringLiteral(" м"));
+        LocaleNumber(units * ParamSet.Grid.Koef, 2) + QStringLiteral(" м"));
     SchemForm->RepaintAll();
     QCoreApplication::processEvents();
 

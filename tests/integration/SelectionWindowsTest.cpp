@@ -4,6 +4,7 @@
 // selected on the scheme, parameter sets saved and loaded, and what the server answers
 // checked against the database itself.
 
+#include "CaptionFit.h"
 #include "ExternalReaders.h"
 #include "DemoClientFixture.h"
 #include "DialogRecorder.h"
@@ -15,6 +16,7 @@
 #include "output/ParamSetFile.h"
 #include "output/StatForm.h"
 #include "platform/core/Color.h"
+#include "platform/core/LocaleDate.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/RemoteError.h"
@@ -36,6 +38,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -389,6 +392,45 @@ TEST_F(SelectionWindowsTest, TheArrowsEndACellEditAsEnterDoesAndMoveTheRow)
     settle();
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("CellDate")), nullptr);
     EXPECT_EQ(params->currentItem(), contract);
+    w->close();
+}
+
+// A date parameter's bounds are shown whole in their columns in the session's pattern, and the
+// open editor of a bound shows its whole text beside its calendar button; the column it widened
+// goes back to its width when the edit ends.
+TEST_F(SelectionWindowsTest, ADatesBoundsAreShownWholeAndSoIsItsOpenEditor)
+{
+    TGetElemsForm* w = OpenOnKind(QStringLiteral("Потребитель"));
+    ASSERT_TRUE(w);
+    QTreeWidget* params = w->ParamsTree();
+    aValue& value = w->ElemsArr[etPotr]->Values[4];
+    ASSERT_EQ(value.aCap, QStringLiteral("Дата включения"));
+    QTreeWidgetItem* date = ItemByText(params, value.aCap);
+    ASSERT_TRUE(date);
+    const QDate widest(2026, 12, 28);
+    TickParam(params, date);
+    const int margin = 2 * (params->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, params) + 1);
+    for (int column : {1, 2}) {
+        SCOPED_TRACE(column);
+        const int width = params->columnWidth(column);
+        EditCell(params, date, column);
+        auto* field = w->findChild<QLineEdit*>(QStringLiteral("CellDate"));
+        ASSERT_TRUE(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        TypeKeys(field, TypedDateText(widest));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(EditTextCut(*field), QString());
+        QTest::keyClick(field, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("CellDate")), nullptr);
+        EXPECT_EQ(params->columnWidth(column), width);
+        const QString shown = date->text(column);
+        EXPECT_EQ(shown, QLocale().toString(widest, QLocale::ShortFormat));
+        EXPECT_LE(params->fontMetrics().horizontalAdvance(shown) + margin, params->columnWidth(column))
+            << shown.toStdString();
+    }
     w->close();
 }
 

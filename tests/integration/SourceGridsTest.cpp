@@ -5,6 +5,7 @@
 // user may not change is refused by the server even to a client that tries, the export is
 // read back by spreadsheet readers and the print's PDF has its headings.
 
+#include "CaptionFit.h"
 #include "DemoClientFixture.h"
 #include "DialogRecorder.h"
 #include "ExternalReaders.h"
@@ -31,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QPointer>
 #include <QTest>
@@ -627,6 +629,55 @@ TEST_F(SourceGridsTest, ADateCellStoresWhatIsPickedAndALookupTheChosenEntry)
     EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
     EXPECT_EQ(row->Node.Values[size_t(nazn)].AsInt(), wanted);
     EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM buildings WHERE Nazn = %1").arg(wanted)), QStringLiteral("1"));
+}
+
+// A date column drawn 70 pixels wide shows its dates whole in the session's pattern, and a
+// date's open editor shows its whole text beside its calendar button: the day and the month
+// being typed stay in sight.
+TEST_F(SourceGridsTest, ADateIsShownWholeInItsColumnAndInItsOpenEditor)
+{
+    TDialogRecorder boxes;
+    const QDate date(2026, 12, 28);
+    TSourceGridForm* f = Open(QStringLiteral("Исходные|Потребители|Строения"), QStringLiteral("SourcePotrNewForm"));
+    ASSERT_NE(f, nullptr);
+    const int column = Column(*f, QStringLiteral("Дата включения"));
+    ASSERT_GT(column, 0);
+    EXPECT_EQ(f->ColArray()[size_t(column)].ColWidth, 70);
+    TIshRow* row = FirstDataRow(*f);
+    ASSERT_TRUE(row);
+    QTreeView* tree = f->Tree();
+
+    // The open editor, the date being typed into it key by key and once typed whole.
+    auto* editor = qobject_cast<QLineEdit*>(OpenEditor(*f, row, column));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    const QString typed = QLocale().toString(date, FullYearPattern());
+    for (const QChar c : typed) {
+        TypeKeys(editor, QString(c));
+        EXPECT_EQ(EditTextCut(*editor), QString());
+    }
+    EXPECT_EQ(editor->text(), typed);
+    // The editor lies within the grid.
+    EXPECT_TRUE(tree->viewport()->rect().contains(editor->geometry()))
+        << editor->geometry().x() << " + " << editor->width() << " in " << tree->viewport()->width();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+
+    // The column shows it whole.
+    const QModelIndex cell = f->Model().IndexOf(row, column);
+    tree->scrollTo(cell);
+    const QString shown = cell.data().toString();
+    EXPECT_EQ(shown, QLocale().toString(date, QLocale::ShortFormat));
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    EXPECT_LE(tree->fontMetrics().horizontalAdvance(shown) + margin, tree->visualRect(cell).width()) << S(shown);
+
+    // Opened again on the date.
+    editor = qobject_cast<QLineEdit*>(OpenEditor(*f, row, column));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_EQ(EditTextCut(*editor), QString());
+    QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 // Dates typed as people type them, in the session's locale: with their separators and a four-

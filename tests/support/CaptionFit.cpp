@@ -50,11 +50,12 @@ bool Shown(const QWidget& w, const QWidget& window)
     return &w == &window || w.isVisibleTo(&window);
 }
 
-// A cell's text that is a number: digits with signs, separators, blanks, a unit mark.
+// A cell's text that is a number or a date: digits with signs, separators (a date's and a
+// time's too: "28.12.2026", "12/28/26 10:30"), blanks, a unit mark.
 bool IsNumber(const QString& text)
 {
     static const QRegularExpression number(
-        QStringLiteral("^\\s*[-+]?[\\d\\s\\x{00A0}.,]*\\d[\\d\\s\\x{00A0}.,]*\\*?\\s*$"));
+        QStringLiteral("^\\s*[-+]?[\\d\\s\\x{00A0}.,/:]*\\d[\\d\\s\\x{00A0}.,/:]*\\*?\\s*$"));
     return number.match(text).hasMatch();
 }
 
@@ -362,6 +363,33 @@ QStringList NumbersWithOtherSeparator(const QStringList& texts)
         if (wrong.match(t).hasMatch() && !out.contains(t))
             out << t;
     return out;
+}
+
+QString EditTextCut(QLineEdit& edit)
+{
+    const QString text = edit.text();
+    if (text.isEmpty())
+        return QString();
+    const int pos = edit.cursorPosition();
+    edit.end(false);
+    // The edit scrolls its text as it paints, to keep the cursor in view.
+    (void)edit.grab();
+    const int right = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const int left = right - edit.fontMetrics().horizontalAdvance(text);
+    edit.setCursorPosition(pos);
+    int room = edit.width();
+    for (const QToolButton* b : edit.findChildren<QToolButton*>())
+        if (b->isVisibleTo(&edit))
+            room = std::min(room, b->x());
+    if (left >= 0 && right <= room)
+        return QString();
+    return QStringLiteral("%1 \"%2\": drawn from %3 to %4 in %5 x %6, room to %7")
+        .arg(Where(edit), text)
+        .arg(left)
+        .arg(right)
+        .arg(edit.width())
+        .arg(edit.height())
+        .arg(room);
 }
 
 QStringList RawNumbers(const QStringList& texts)

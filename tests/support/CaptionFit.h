@@ -1,7 +1,7 @@
 #pragma once
 // Whether a window shows its captions and numbers whole, measured the way the user sees them:
 // every visible label, button, check box, group title, tab and header section whose text needs
-// more room than it is given, every number of an item view that does not fit its cell, and every
+// more room than it is given, every number or date of an item view that does not fit its cell, and every
 // text that the program paints itself (grouped titles, result cells, report cells), noted
 // through the painted-text recorder while a TPaintedTexts lives. Names and other data texts may
 // elide (they carry their text as a hint): of item views and painters only numbers count.
@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLineEdit;
 class QWidget;
 
 namespace ui_test {
@@ -55,5 +56,10 @@ QStringList NumbersWithOtherSeparator(const QStringList& texts);
 // Of these texts, those that show a number raw, as no one reads a quantity: with an exponent
 // ("2e-05") or with twelve significant digits or more ("4,41588043316392"), one line each.
 QStringList RawNumbers(const QStringList& texts);
+
+// Whether the edit shows its whole text, from its first character to its last, left of the
+// buttons it holds (a date field's calendar button): measured from where the edit draws its
+// cursor after the last character; empty when it does, else what is cut.
+QString EditTextCut(QLineEdit& edit);
 
 } // namespace ui_test

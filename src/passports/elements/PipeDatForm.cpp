@@ -5,6 +5,7 @@
 #include "passports/engine/PassportChildren.h"
 #include "passports/engine/PassportForm.h"
 #include "platform/bind/FieldBinder.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/ui/Dialogs.h"
@@ -529,11 +530,11 @@ void SaveProkladka(TPassportForm& f)
 
 QString F4(double v)
 {
-    return QString::asprintf("%.4f", v);
+    return LocaleNumber(v, 4);
 }
 QString F2(double v)
 {
-    return QString::asprintf("%.2f", v);
+    return LocaleNumber(v, 2);
 }
 
 TLossEdits LossEditsOf(TPassportForm& f)
@@ -577,11 +578,11 @@ void ShowPoteriData(TPassportForm& f)
         }
         ds.Close();
     } else if (ActiveNetwork.Base == 0) {
-        pod = QString::asprintf("%.1f", CurTvod_p);
-        obr = QString::asprintf("%.1f", CurTvod_o);
+        pod = LocaleNumber(CurTvod_p, 1);
+        obr = LocaleNumber(CurTvod_o, 1);
     } else if (ActiveNetwork.Base == 1) {
-        pod = QString::asprintf("%.1f", Tvod_o);
-        obr = QString::asprintf("%.1f", Tvod_ns);
+        pod = LocaleNumber(Tvod_o, 1);
+        obr = LocaleNumber(Tvod_ns, 1);
     }
     f.Ctl<QLineEdit>(H::PodTemp).setText(pod);
     f.Ctl<QLineEdit>(H::ObrTemp).setText(obr);

@@ -85,6 +85,43 @@ public:
     // The text of a row, appended to `out`.
     void Append(int row, QString& out) const { AppendAt(Ref(row), out); }
 
+    // Asks the processor for the characters of a row ahead of reading them: rows read in an
+    // order other than the one their texts were written in lie anywhere in the blocks.
+    void Prefetch(int row) const
+    {
+        const quint32 at = Ref(row);
+        if (at != 0 && !(at & kLong))
+            __builtin_prefetch(Bytes(at));
+    }
+
+    // The characters of a row written at out (room for Length(row) of them); their count.
+    qsizetype CopyTo(int row, char16_t* out) const
+    {
+        const quint32 at = Ref(row);
+        if (at == 0)
+            return 0;
+        if (at & kLong) {
+            const QString& t = fLong[at & ~kLong];
+            std::memcpy(out, t.utf16(), std::size_t(t.size()) * sizeof(char16_t));
+            return t.size();
+        }
+        const THead h = Head(at);
+        switch (h.kind) {
+        case kLatin1:
+            for (qsizetype i = 0; i < h.length; ++i)
+                out[i] = char16_t(h.payload[i]);
+            break;
+        case kCyrillic:
+            for (qsizetype i = 0; i < h.length; ++i)
+                out[i] = FromCyrillic(h.payload[i]);
+            break;
+        default:
+            std::memcpy(out, h.payload, std::size_t(h.length) * sizeof(char16_t));
+            break;
+        }
+        return h.length;
+    }
+
     QString Text(int row) const
     {
         QString s;
@@ -566,6 +603,30 @@ qsizetype TGridCellsModel::CellLength(int col, int row) const
 {
     const TTextColumn* c = ColumnAt(col);
     return c && row >= 0 && row < fRowCount ? c->Length(row) : 0;
+}
+
+qsizetype TGridCellsModel::CopyCell(int col, int row, char16_t* out) const
+{
+    const TTextColumn* c = ColumnAt(col);
+    return c && row >= 0 && row < fRowCount ? c->CopyTo(row, out) : 0;
+}
+
+void TGridCellsModel::CopyCells(int col, int first, int n, char16_t* out, std::size_t* at) const
+{
+    const TTextColumn* c = ColumnAt(col);
+    std::size_t to = 0;
+    // How many rows ahead the next texts are asked for.
+    constexpr int kAhead = 16;
+    for (int i = 0; i < n; ++i) {
+        at[i] = to;
+        const int row = first + i;
+        if (!c || row < 0 || row >= fRowCount)
+            continue;
+        if (row + kAhead < fRowCount)
+            c->Prefetch(row + kAhead);
+        to += std::size_t(c->CopyTo(row, out + to));
+    }
+    at[n] = to;
 }
 
 QString TGridCellsModel::Cell(int col, int row) const

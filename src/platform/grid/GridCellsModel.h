@@ -39,6 +39,11 @@ public:
     // The same characters without a string of their own, valid until the next call.
     QStringView CellView(int col, int row) const;
     qsizetype CellLength(int col, int row) const;
+    // The cell's CellLength characters written at out, without a string between; their count.
+    qsizetype CopyCell(int col, int row, char16_t* out) const;
+    // The texts of rows first..first+n-1 of a column written one after another at out (room for
+    // the sum of their lengths), at[i] where row first+i starts and at[n] their end.
+    void CopyCells(int col, int first, int n, char16_t* out, std::size_t* at) const;
     void SetCell(int col, int row, const QString& text);
     // The same without telling the views: for the one view that is told otherwise (the grid
     // widget its owner fills cell by cell). False when the cell already held the text or lies

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -47,48 +48,108 @@ bool OwnCaseRules(const QLocale& l)
         lang == QLocale::Greek;
 }
 
-// The upper-cased texts of a column's rows, one after another in one buffer: most texts map
-// character by character, which needs no string of their own; the others go through the locale.
+// The upper case of a character that maps to one character, in place; false for one whose upper
+// case may be more than that. Latin and Cyrillic letters, nearly every text of a grid, are
+// mapped here without a table.
+inline bool UpperInPlace(char16_t& c)
+{
+    if (c < 0x80) {
+        if (char16_t(c - u'a') < 26)
+            c = char16_t(c - 0x20);
+        return true;
+    }
+    if (c >= 0x430 && c < 0x450) {
+        c = char16_t(c - 0x20);
+        return true;
+    }
+    if (c >= 0x450 && c < 0x460) {
+        c = char16_t(c - 0x50);
+        return true;
+    }
+    if (SpecialCase(c))
+        return false;
+    const char32_t u = QChar::toUpper(char32_t(c));
+    if (u > 0xFFFF)
+        return false;
+    c = char16_t(u);
+    return true;
+}
+
+// The upper-cased texts of a column's rows, one after another in one buffer: each text is
+// copied from its cell into the buffer, taken at once for them all, and upper-cased there
+// character by character; the few whose upper case is not one character for one, and every
+// text of a language with case rules of its own, go through the locale.
 class TTextKeys
 {
 public:
     TTextKeys(const TGridCellsModel& cells, int col, int first, int n, const QLocale& locale) : fAt(std::size_t(n) + 1)
     {
         const bool ownRules = OwnCaseRules(locale);
-        // Upper case keeps the length of nearly every text: the buffer is taken at once.
         std::size_t total = 0;
         for (int i = 0; i < n; ++i)
             total += std::size_t(cells.CellLength(col, first + i));
-        fChars.reserve(total);
+        fChars.reset(new char16_t[std::max<std::size_t>(total, 1)]);
+        cells.CopyCells(col, first, n, fChars.get(), fAt.data());
+        // Rows whose upper case differs in length from their text, by row.
+        std::vector<std::pair<int, QString>> grown;
         for (int i = 0; i < n; ++i) {
-            const QStringView t = cells.CellView(col, first + i);
-            const std::size_t start = fChars.size();
-            fAt[std::size_t(i)] = start;
+            char16_t* t = fChars.get() + fAt[std::size_t(i)];
+            const qsizetype length = qsizetype(fAt[std::size_t(i) + 1] - fAt[std::size_t(i)]);
             bool mapped = !ownRules;
-            for (auto c = t.begin(); mapped && c != t.end(); ++c) {
-                const char32_t u = QChar::toUpper(char32_t(c->unicode()));
-                mapped = !SpecialCase(c->unicode()) && u <= 0xFFFF;
-                fChars.push_back(char16_t(u));
-            }
+            for (qsizetype k = 0; mapped && k < length; ++k)
+                mapped = UpperInPlace(t[k]);
             if (!mapped) {
-                fChars.resize(start);
-                const QString upper = locale.toUpper(t.toString());
-                fChars.insert(fChars.end(), upper.utf16(), upper.utf16() + upper.size());
+                // From the cell again: the characters before the one that stopped are upper case.
+                QString text(length, Qt::Uninitialized);
+                cells.CopyCell(col, first + i, reinterpret_cast<char16_t*>(text.data()));
+                const QString upper = locale.toUpper(text);
+                if (upper.size() == length)
+                    std::copy(upper.utf16(), upper.utf16() + length, t);
+                else
+                    grown.emplace_back(i, upper);
             }
         }
-        fAt[std::size_t(n)] = fChars.size();
+        if (!grown.empty())
+            Regrow(grown);
     }
 
     QStringView operator[](int i) const
     {
         const std::size_t from = fAt[std::size_t(i)];
-        return QStringView(fChars.data() + from, qsizetype(fAt[std::size_t(i) + 1] - from));
+        return QStringView(fChars.get() + from, qsizetype(fAt[std::size_t(i) + 1] - from));
     }
     int Size() const { return static_cast<int>(fAt.size()) - 1; }
 
 private:
+    // The buffer laid out anew with the rows whose upper case grew or shrank.
+    void Regrow(const std::vector<std::pair<int, QString>>& grown)
+    {
+        const std::size_t n = fAt.size() - 1;
+        std::size_t total = fAt[n];
+        for (const auto& [row, upper] : grown)
+            total = total - (fAt[std::size_t(row) + 1] - fAt[std::size_t(row)]) + std::size_t(upper.size());
+        std::unique_ptr<char16_t[]> chars(new char16_t[std::max<std::size_t>(total, 1)]);
+        std::vector<std::size_t> at(n + 1);
+        auto next = grown.begin();
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            at[i] = to;
+            if (next != grown.end() && std::size_t(next->first) == i) {
+                std::copy(next->second.utf16(), next->second.utf16() + next->second.size(), chars.get() + to);
+                to += std::size_t(next->second.size());
+                ++next;
+            } else {
+                std::copy(fChars.get() + fAt[i], fChars.get() + fAt[i + 1], chars.get() + to);
+                to += fAt[i + 1] - fAt[i];
+            }
+        }
+        at[n] = to;
+        fChars = std::move(chars);
+        fAt = std::move(at);
+    }
+
     std::vector<std::size_t> fAt;
-    std::vector<char16_t> fChars;
+    std::unique_ptr<char16_t[]> fChars;
 };
 
 // Rows first..first+n-1 in the order their keys give; rows of equal keys keep their order.

@@ -3,12 +3,17 @@
 #include "platform/core/LocaleDate.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 TDateField::TDateField(QWidget* parent, bool withTime) : QLineEdit(parent), fWithTime(withTime)
 {
@@ -105,6 +110,27 @@ bool TDateField::CalendarOpen() const
     return fCalendar && fCalendar->isVisible();
 }
 
+int TDateField::WholeWidth() const
+{
+    const QString format = fWithTime ? TypedDateFormat() + QLatin1Char(' ') + TypedTimeFormat() : TypedDateFormat();
+    const int text = WidestDateText(fontMetrics(), format);
+    // The room the field gives its text at its present width, as QLineEdit lays it out: the
+    // style's contents, less the text margins, the calendar button's place and the line's own
+    // two pixels a side; what the width needs beyond that stays the same at any width.
+    QStyleOptionFrame o;
+    initStyleOption(&o);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &o, this);
+    const int icon = style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, this);
+    const int iconMargin = style()->pixelMetric(QStyle::PM_LineEditIconMargin, nullptr, this);
+    int buttons = 0;
+    for (const QAction* a : actions())
+        buttons += a->isVisible() ? 1 : 0;
+    const QMargins m = textMargins();
+    const int room = contents.width() - m.left() - m.right() - buttons * (icon + 6 + iconMargin) - 2 * 2;
+    // One pixel more for the cursor after the last character.
+    return width() - room + text + 1;
+}
+
 void TDateField::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && e->modifiers() == Qt::AltModifier)) {
@@ -135,4 +161,47 @@ bool AllDatesTyped(const QList<TDateField*>& fields, QWidget* parent)
         return false;
     }
     return true;
+}
+
+int WidestDateText(const QFontMetrics& fm, const QString& format, const QLocale& locale)
+{
+    QChar widest = QLatin1Char('0');
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+            widest = QChar(d);
+    int width = 0;
+    for (int month = 1; month <= 12; ++month) {
+        // An afternoon hour: a pattern of the twelve-hour clock writes its wider mark.
+        QString text = locale.toString(QDateTime(QDate(2000, month, 28), QTime(23, 58, 58)), format);
+        for (QChar& c : text)
+            if (c.isDigit())
+                c = widest;
+        width = std::max(width, fm.horizontalAdvance(text));
+    }
+    return width;
+}
+
+int DateCellWidth(const QAbstractItemView& view)
+{
+    const QLocale locale;
+    const QFontMetrics fm(view.font());
+    const int text = std::max(WidestDateText(fm, locale.dateFormat(QLocale::ShortFormat), locale),
+        WidestDateText(fm, TypedDateFormat(locale), locale));
+    // The item delegate's margin on either side of a cell's text.
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return text + 2 * margin + 1;
+}
+
+QRect DateEditorRect(const TDateField& editor, const QRect& cell, const QWidget& view)
+{
+    const int whole = editor.WholeWidth();
+    if (cell.width() >= whole)
+        return cell;
+    QRect r = cell;
+    r.setWidth(whole);
+    if (r.right() > view.width() - 1)
+        r.moveRight(std::max(cell.right(), view.width() - 1));
+    if (r.left() < 0)
+        r.moveLeft(0);
+    return r;
 }

@@ -11,8 +11,11 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QList>
+#include <QLocale>
 
+class QAbstractItemView;
 class QCalendarWidget;
+class QFontMetrics;
 
 class TDateField : public QLineEdit
 {
@@ -39,6 +42,10 @@ public:
     bool CalendarOpen() const;
     QCalendarWidget* Calendar() const { return fCalendar; }
 
+    // The width at which the field shows the widest text of its pattern whole beside its
+    // calendar button: an editor laid over a narrower cell takes this width while it is open.
+    int WholeWidth() const;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -46,6 +53,16 @@ private:
     QCalendarWidget* fCalendar = nullptr;
     bool fWithTime = false;
 };
+
+// The width of the widest text a date (and time) pattern writes in a font: every month (a
+// pattern may name it), each digit as wide as the font's widest.
+int WidestDateText(const QFontMetrics& fm, const QString& format, const QLocale& locale = QLocale());
+// The width of a cell of the view that shows any date whole, in the locale's short pattern as
+// the view's cells write it and with the year in full as its editor does.
+int DateCellWidth(const QAbstractItemView& view);
+// The cell's rectangle widened to the right (to the left where the view ends first) to the
+// editor's whole width.
+QRect DateEditorRect(const TDateField& editor, const QRect& cell, const QWidget& view);
 
 // Whether every field holds a date (and time) as typed, an empty one refused too; otherwise the
 // first that does not is named by its accessible name in a message over parent, and gets the

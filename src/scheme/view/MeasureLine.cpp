@@ -1,6 +1,7 @@
 #include "scheme/view/MeasureLine.h"
 
 #include "platform/core/Color.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/core/Rounding.h"
 #include "schemdefs/SchemServices.h"
 #include "scheme/view/SchemForm.h"
@@ -35,7 +36,7 @@ constexpr TColor kXorOtherMark = 0x00FFFF;
 
 QString LengthText(double metres)
 {
-    return QString::asprintf("%.2f", metres) + QStringLiteral(" м");
+    return LocaleNumber(metres, 2) + QStringLiteral(" м");
 }
 
 } // namespace

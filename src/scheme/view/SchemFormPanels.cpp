@@ -5,6 +5,7 @@
 
 #include "scheme/view/SchemForm.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/core/Rounding.h"
 #include "platform/ui/Dialogs.h"
 #include "scheme/view/BgndGrid.h"
@@ -297,7 +298,7 @@ void TSchemForm::TrackBarChange(int tag)
             f->Scale = STrackBar->value() / 1000.0;
             STrackBar->setToolTip(QStringLiteral("Масштаб отображения = ") + General(f->Scale));
             STrackEdit->setToolTip(STrackBar->toolTip());
-            STrackEdit->setText(QString::asprintf("%.3f", f->Scale));
+            STrackEdit->setText(LocaleNumber(f->Scale, 3));
         }
     }
     RepaintAll();

@@ -156,7 +156,11 @@ void TIshCellEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QM
 
 void TIshCellEditor::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    editor->setGeometry(option.rect);
+    // A date's editor shows its whole text beside its calendar button, over the next cell if
+    // its own is narrower.
+    auto* date = qobject_cast<TDateField*>(editor);
+    editor->setGeometry(
+        date && editor->parentWidget() ? DateEditorRect(*date, option.rect, *editor->parentWidget()) : option.rect);
 }
 
 bool TIshCellEditor::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/HeaderFit.h"
 
+#include "platform/core/LocaleNumber.h"
 #include "platform/core/ServiceRegistry.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
@@ -41,7 +42,7 @@ int Unit()
 
 QString ValueText(double v)
 {
-    return QString::asprintf(EdIzmFormats[Unit()], v);
+    return LocalePrintf(EdIzmFormats[Unit()], v);
 }
 
 template <class TArr> void AppendSelected(TArr* arr, TTabKontsArr& list)

@@ -2,6 +2,7 @@
 
 #include "platform/grid/SearchVST.h"
 #include "platform/remote/ClientDataSet.h"
+#include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HeaderFit.h"
 #include "platform/ui/PaintedText.h"
@@ -21,6 +22,8 @@
 #include "sourcedata/model/ColTables.h"
 #include "sourcedata/model/GroupLists.h"
 #include "sourcedata/model/SourceCalls.h"
+
+#include <algorithm>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -229,9 +232,12 @@ void TSourceGridForm::SetTableType(int type)
     GetColsArr(type, cols);
     fModel.SetColumns(cols);
     SetCaptionForKind();
+    // A date column shows its dates whole, however narrow it was drawn.
+    const int date = DateCellWidth(*IshVST);
     for (int i = 0; i < int(cols.size()); ++i) {
         IshVST->setColumnHidden(i, !cols[size_t(i)].isVisible);
-        IshVST->setColumnWidth(i, cols[size_t(i)].ColWidth);
+        const bool isDate = cols[size_t(i)].fType == TFType::tpDate;
+        IshVST->setColumnWidth(i, isDate ? std::max(cols[size_t(i)].ColWidth, date) : cols[size_t(i)].ColWidth);
     }
     SearchVSTFrame->SetParTree(IshVST);
 }

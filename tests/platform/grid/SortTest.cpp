@@ -116,9 +116,13 @@ TEST(SortGrid, ManyEqualAndUnreadableKeysStaySortedAndComplete)
 TEST(SortGrid, TextsSortByTheLocalesUpperCaseWhateverTheirLetters)
 {
     // Letters that upper-case one to one, ones that grow into two (ß, ligatures), the dotted and
-    // dotless i, Greek with accents, and letters beyond the basic plane.
-    const QStringList texts = {"straße", "STRASSE", "strasse", "ﬁle", "FILE", "istanbul", "İstanbul", "Istanbul",
-        "ıspanak", "έλα", "ΈΛΑ", "ελα", "ёж", "Ёж", "ежевика", "𐐨𐐯", "𐐀", "abc", "ABD", "", "123", "яблоко", "Яблоко"};
+    // dotless i, Greek with accents, letters beyond the basic plane, and texts longer than a
+    // cell packs (one of them growing).
+    QStringList texts = {"straße", "STRASSE", "strasse", "ﬁle", "FILE", "istanbul", "İstanbul", "Istanbul", "ıspanak",
+        "έλα", "ΈΛΑ", "ελα", "ёж", "Ёж", "ежевика", "𐐨𐐯", "𐐀", "abc", "ABD", "", "123", "яблоко", "Яблоко", "àÿµ",
+        "ÀŸΜ", "ǰab"};
+    texts << QString(1500, u'ж') << QString(1500, u'ж') + QStringLiteral("ß")
+          << QString(1499, u'Ж') + QStringLiteral("SS");
     for (const QLocale& l : {QLocale::c(), QLocale(QLocale::Russian), QLocale(QLocale::German),
              QLocale(QLocale::Turkish), QLocale(QLocale::Greek), QLocale(QLocale::Lithuanian)}) {
         SCOPED_TRACE(l.name().toStdString());

@@ -313,6 +313,36 @@ TEST_F(BgndPanelTest, PressPicksTheFileAndShowsThePanelWithItsRanges)
     EXPECT_TRUE(fForm->RastrEditPanel->isHidden());
 }
 
+// The scale box writes the file's scale with the decimal separator of the user's locale, the
+// one its keys take: its own text typed back into it, key by key, is the same text and the
+// same scale.
+TEST_F(BgndPanelTest, TheScaleBoxWritesWhatItsKeysTake)
+{
+    const QLocale was;
+    const struct
+    {
+        QLocale Locale;
+        QString Scale;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("1.500")},
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("1,500")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale.name().toStdString());
+        QLocale::setDefault(c.Locale);
+        BgndGrid.Files[0].Scale = 1.5;
+        BgndGrid.EditCellAt(fForm.get(), 150, 100);
+        const QString shown = fForm->STrackEdit->text();
+        EXPECT_EQ(shown, c.Scale);
+        fForm->STrackEdit->setFocus();
+        fForm->STrackEdit->clear();
+        QTest::keyClicks(fForm->STrackEdit, shown);
+        EXPECT_EQ(fForm->STrackEdit->text(), shown);
+        fForm->TrackEditExit(2);
+        EXPECT_DOUBLE_EQ(BgndGrid.Files[0].Scale, 1.5);
+        BgndGrid.EditCellAt(fForm.get(), 1150, 100);
+    }
+    QLocale::setDefault(was);
+}
+
 TEST_F(BgndPanelTest, TypedValuesAreClampedToTheBarsRange)
 {
     BgndGrid.EditCellAt(fForm.get(), 150, 100);

@@ -163,6 +163,29 @@ TEST_F(MeasureLineTest, AddedVerticesMeasureThePathInMetres)
     }
 }
 
+// The length is written with the decimal separator of the user's locale.
+TEST_F(MeasureLineTest, TheLengthHasTheLocalesSeparator)
+{
+    Open();
+    const QLocale was;
+    const struct
+    {
+        QLocale Locale;
+        QString Length;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("107.70 м")},
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("107,70 м")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale.name().toStdString());
+        QLocale::setDefault(c.Locale);
+        MakeMeasureLine();
+        MeasureLine->mOper = opAddPointE;
+        Click(QPoint(10, 10));
+        Click(QPoint(110, 50));
+        EXPECT_EQ(Length(), c.Length);
+    }
+    QLocale::setDefault(was);
+}
+
 TEST_F(MeasureLineTest, APressPicksAVertexOrTheLineAndTheDragMovesIt)
 {
     Open();

@@ -17,6 +17,7 @@ void TSessionState::LogOut()
     fRoleId = 0;
     fReadOnly = false;
     fPassportObject.reset();
+    fImageObject.reset();
 }
 
 int TGateContext::RequireUser() const

@@ -31,6 +31,10 @@ public:
     std::optional<int> PassportObject() const { return fPassportObject; }
     void SetPassportObject(int row) { fPassportObject = row; }
 
+    // The scheme row whose images the session listed last: a new image is attached to it.
+    std::optional<int> ImageObject() const { return fImageObject; }
+    void SetImageObject(int row) { fImageObject = row; }
+
 private:
     bool fLoggedIn = false;
     int fUserId = 0;
@@ -38,6 +42,7 @@ private:
     bool fReadOnly = false;
     std::optional<int> fWorkModel;
     std::optional<int> fPassportObject;
+    std::optional<int> fImageObject;
 };
 
 // One call as the gate sees it.
@@ -51,6 +56,11 @@ public:
 
     TSessionState& Caller;
     TStorage& Db;
+    // The call passed the gate of a model's rows (GateModelWrite, GateWrite) at least once.
+    bool ModelWriteGated = false;
+    // A row that may write found that this call of it writes nothing (a lookup, an open of rows
+    // whose provider carries the gate).
+    bool WritesNothing = false;
 
     // The logged-in user of the session; throws EHandlerError when the session
     // has not been admitted by Login.

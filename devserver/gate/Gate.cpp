@@ -73,6 +73,14 @@ QString ModelClosed(int model)
     return QStringLiteral("Объект/вариант %1 не найден или закрыт для роли").arg(model);
 }
 
+// A base object changes only for a user with CanEditBase; its variants for anyone the rest allows.
+QString BaseRefusal(TGateContext& c, int model)
+{
+    if (IsBaseModel(c.Db, model) && !UserCanEditBase(c.Db, c.Caller.UserId()))
+        return QStringLiteral("Базовый объект %1 изменять запрещено: нет права изменять базовые объекты").arg(model);
+    return {};
+}
+
 } // namespace
 
 std::optional<TSchemeRowRef> FindSchemeRow(TStorage& db, int id)
@@ -111,7 +119,11 @@ int RowForRead(TGateContext& c, int id)
     return row && !ModelVisible(c.Db, row->Model, c.Caller.RoleId()) ? kNoRow : id;
 }
 
-QString WriteRefusal(TGateContext& c, int model, int tip, TSchemeWrite how)
+namespace {
+
+// What every write of a model's rows needs first: a logged-in session that is not read-only, and
+// the model open to its role.
+QString SessionRefusal(TGateContext& c, int model)
 {
     if (!c.Caller.LoggedIn())
         return QStringLiteral("Сеанс не прошёл регистрацию (Login)");
@@ -119,6 +131,15 @@ QString WriteRefusal(TGateContext& c, int model, int tip, TSchemeWrite how)
         return kReadOnlySessionMessage;
     if (!ModelVisible(c.Db, model, c.Caller.RoleId()))
         return ModelClosed(model);
+    return {};
+}
+
+} // namespace
+
+QString WriteRefusal(TGateContext& c, int model, int tip, TSchemeWrite how)
+{
+    if (QString refusal = SessionRefusal(c, model); !refusal.isEmpty())
+        return refusal;
     const int role = c.Caller.RoleId();
     const QString prefix = how == TSchemeWrite::Passport ? PassportRulePrefix(tip) : QString();
     if (how == TSchemeWrite::SourceColumn) {
@@ -132,9 +153,26 @@ QString WriteRefusal(TGateContext& c, int model, int tip, TSchemeWrite how)
                               "и к правилу \"%2\"")
             .arg(prefix, kEditorRule);
     }
-    if (IsBaseModel(c.Db, model) && !UserCanEditBase(c.Db, c.Caller.UserId()))
-        return QStringLiteral("Базовый объект %1 изменять запрещено: нет права изменять базовые объекты").arg(model);
-    return {};
+    return BaseRefusal(c, model);
+}
+
+QString ModelWriteRefusal(TGateContext& c, int model, const QString& rule)
+{
+    if (rule == kEditorRule)
+        return WriteRefusal(c, model, 0, TSchemeWrite::Editor);
+    if (QString refusal = SessionRefusal(c, model); !refusal.isEmpty())
+        return refusal;
+    if (RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
+        return QStringLiteral("Изменение запрещено: нет полного доступа к правилу \"%1\"").arg(rule);
+    return BaseRefusal(c, model);
+}
+
+void GateModelWrite(TGateContext& c, int model, const QString& rule)
+{
+    const QString refusal = ModelWriteRefusal(c, model, rule);
+    if (!refusal.isEmpty())
+        throw EHandlerError(refusal);
+    c.ModelWriteGated = true;
 }
 
 bool MayWrite(TGateContext& c, int model, int tip, TSchemeWrite how)
@@ -147,6 +185,7 @@ void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how)
     const QString refusal = WriteRefusal(c, model, tip, how);
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
+    c.ModelWriteGated = true;
 }
 
 void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how, int row)

@@ -98,6 +98,14 @@ int NetworkBaseOf(TStorage& db, int row);
 // hydraulics, or a heat or water pipe's under the wastewater rule). Any other rule as it is.
 QString RuleOfNetwork(const QString& rule, int base);
 
+// Why the session may not write rows of the model under that rule (what a write outside the
+// scheme editor and the passports is governed by: layers, images, texts, a source's monthly
+// temperatures...): the whole gate, that rule at full access (2) in place of the editor's and the
+// passports' rules; empty when it may. The editor's own rule gives the editor's message.
+QString ModelWriteRefusal(TGateContext& c, int model, const QString& rule);
+// Throws EHandlerError with the refusal, and marks the call as one that passed the model gate.
+void GateModelWrite(TGateContext& c, int model, const QString& rule);
+
 // Why the session may not write rows that lie in no model and that one passport rule governs
 // (a building's record and its tenants, kept by address): a logged-in session that is not
 // read-only with full access (2) to the rule may; empty when it may.

@@ -51,11 +51,10 @@ TPipeRef PipeOfCall(TCallContext& c)
     return r;
 }
 
-void RequireRecordWrite(TCallContext& c)
+// A pipe's accident records are rows of its model, written under their rule: the whole gate.
+void RecordGate(TCallContext& c)
 {
-    const QString refusal = RuleWriteRefusal(c, kRule);
-    if (!refusal.isEmpty())
-        throw EHandlerError(refusal);
+    GateModelWrite(c, c.Int(0), kRule);
 }
 
 TDataPacket Records(TCallContext& c, const TPipeRef& r, int record)
@@ -74,7 +73,7 @@ void PrepareWritable(TCallContext& c, const TPipeRef& r, int record)
     TPreparedProvider p = EditOnlyRow(std::move(rows), kTable, QStringLiteral("Id"),
         {QStringLiteral("Id"), QStringLiteral("IdObject"), QStringLiteral("IdUch")});
     p.Scope = {{QStringLiteral("IdObject"), r.Model}, {QStringLiteral("IdUch"), r.Pipe}};
-    p.WriteRefusal = RuleWriteRefusal(c, kRule);
+    p.WriteRefusal = ModelWriteRefusal(c, r.Model, kRule);
     // An accident is kept under a source that feeds its pipe, or under none: a source's summary
     // lists the accidents on the pipes it feeds, and one kept under another would be found by
     // nobody.
@@ -98,7 +97,6 @@ TRemoteValue List(TCallContext& c)
 TRemoteValue NewRecord(TCallContext& c)
 {
     const TPipeRef r = PipeOfCall(c);
-    RequireRecordWrite(c);
     // Dates are kept as milliseconds since the epoch, as an apply writes them.
     const qlonglong now = QDateTime::currentMSecsSinceEpoch();
     QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO uch_dam (IdObject, IdUch, Data, DateEnd) VALUES (?, ?, ?, ?)"),
@@ -135,7 +133,6 @@ TRemoteValue RegisteredRecord(TCallContext& c)
 TRemoteValue DeleteRecord(TCallContext& c)
 {
     const TPipeRef r = PipeOfCall(c);
-    RequireRecordWrite(c);
     c.Db.Exec(
         QStringLiteral("DELETE FROM uch_dam WHERE Id = ? AND IdObject = ? AND IdUch = ?"), {c.Int(2), r.Model, r.Pipe});
     return {};
@@ -224,6 +221,7 @@ void RegisterAccidentHandlers(THandlerTable& t)
     t.Add(QStringLiteral("UchDam"), {3}, args, RegisteredRecord,
         QStringLiteral("a registered accident with its source's caption (`IstCap`) in `dspPotrSystem`"));
     t.Add(QStringLiteral("UchDam"), {4}, args, DeleteRecord, QStringLiteral("deletes an accident record"));
+    t.Writes(QStringLiteral("UchDam"), {{1}, {4}}, TWrites::ModelRows, RecordGate);
     t.Add(QStringLiteral("UchDam"), {10},
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), InEither(T::DateTime, T::Int32),
             InEither(T::DateTime, T::Int32)},

@@ -294,12 +294,23 @@ TRemoteValue TenantEdit(TCallContext& c)
     return {};
 }
 
-TRemoteValue TenantNew(TCallContext& c)
+// A building and its tenants are kept by address, in no model: the building rule alone.
+void TenantGate(TCallContext& c, int address)
 {
-    const int address = c.Int(1);
     const QString refusal = BuildingWriteRefusal(c, address);
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
+}
+
+int TenantAddress(TCallContext& c)
+{
+    QSqlQuery tenant = c.Db.Exec(QStringLiteral("SELECT IdAddr FROM arendators WHERE Id = ?"), {c.Int(0)});
+    return tenant.next() ? tenant.value(0).toInt() : 0;
+}
+
+TRemoteValue TenantNew(TCallContext& c)
+{
+    const int address = c.Int(1);
     if (!AddressExists(c, address))
         throw EHandlerError(QStringLiteral("Arendators: адрес %1 не найден").arg(address));
     QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO arendators (IdAddr) VALUES (?)"), {address});
@@ -310,10 +321,6 @@ TRemoteValue TenantNew(TCallContext& c)
 
 TRemoteValue TenantDelete(TCallContext& c)
 {
-    QSqlQuery tenant = c.Db.Exec(QStringLiteral("SELECT IdAddr FROM arendators WHERE Id = ?"), {c.Int(0)});
-    const QString refusal = BuildingWriteRefusal(c, tenant.next() ? tenant.value(0).toInt() : 0);
-    if (!refusal.isEmpty())
-        throw EHandlerError(refusal);
     c.Db.Exec(QStringLiteral("DELETE FROM arendators WHERE Id = ?"), {c.Int(0)});
     return {};
 }
@@ -512,6 +519,10 @@ void RegisterConsumerHandlers(THandlerTable& t)
         QStringLiteral("op 3: a new tenant of the address, its row in `dspDop`; its id"));
     t.Add(QStringLiteral("Arendators"), {kTenantDelete}, tenantArgs, TenantDelete,
         QStringLiteral("op 4: the tenant deleted, under the building rule of the objects at its address"));
+    t.Writes(QStringLiteral("Arendators"), {{kTenantNew}}, TWrites::OutsideModels,
+        [](TCallContext& c) { TenantGate(c, c.Int(1)); });
+    t.Writes(QStringLiteral("Arendators"), {{kTenantDelete}}, TWrites::OutsideModels,
+        [](TCallContext& c) { TenantGate(c, TenantAddress(c)); });
     t.Add(QStringLiteral("TeploPribor"), {1},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         HeatAppliances, QStringLiteral("op 1: the heating appliances in `dspSpisok` (`Id`, `Cap`)"));

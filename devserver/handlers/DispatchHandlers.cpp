@@ -147,15 +147,17 @@ TRemoteValue DispValuesTable(TCallContext& c)
     return {};
 }
 
+// Which contour a CTP's source feeds is a row of its model, under a rule of its own.
+void IstokCtpGate(TCallContext& c)
+{
+    GateModelWrite(c, c.Int(1), QStringLiteral("Dat_CTP_Kontur"));
+}
+
 TRemoteValue IstokCtp(TCallContext& c)
 {
-    c.RequireUser();
-    RequireWritable(c);
-    RequireAccess(c, QStringLiteral("Dat_CTP_Kontur"), QStringLiteral("Источник для контура"));
     const int model = c.Int(1);
     const int kontur = c.Int(2);
     const int code = c.Int(3);
-    RequireModel(c, model);
     bool ok = false;
     const int ctp = c.Str(0).trimmed().toInt(&ok);
     if (!ok ||
@@ -200,6 +202,7 @@ void RegisterDispatchHandlers(THandlerTable& t)
                        "or year, in `dspDop`"));
     t.Add(QStringLiteral("IstokCTP"), {In(T::WideString), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)}, IstokCtp,
         QStringLiteral("assigns (1) or changes (2) the contour a CTP's source feeds"));
+    t.Writes(QStringLiteral("IstokCTP"), TWrites::ModelRows, IstokCtpGate);
 }
 
 void RegisterDispatchTestHooks(THandlerTable& t)

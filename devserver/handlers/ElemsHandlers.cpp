@@ -9,6 +9,7 @@
 // The session must be writable with full access to "fn_Edit", and every element must belong
 // to a model open to its role; otherwise the call is refused and nothing is written.
 
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QtEndian>
 
 #include <cmath>
@@ -169,36 +171,56 @@ void WriteRow(TCallContext& c, const TElem& e)
     c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET %1 WHERE Id = ?").arg(sets.join(QStringLiteral(", "))), params);
 }
 
-TRemoteValue SaveElements(TCallContext& c)
+// The elements of SaveElements' text; nothing when the text is no list of elements (answered
+// kFailed), an empty list when it names none.
+std::optional<QList<TElem>> ParseElems(const QString& text)
 {
-    c.RequireUser();
-    RequireWritable(c);
-    RequireAccess(c, QStringLiteral("fn_Edit"), QStringLiteral("SaveElements"));
-
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(c.Str(0).toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return TRemoteValue::Int32(kFailed);
+        return std::nullopt;
     const QJsonValue elems = doc.object().value(QStringLiteral("Elems"));
     if (elems.isUndefined())
-        return TRemoteValue::Int32(kSaved);
+        return QList<TElem> {};
     if (!elems.isArray())
-        return TRemoteValue::Int32(kFailed);
-
+        return std::nullopt;
     QList<TElem> parsed;
     for (const QJsonValue v : elems.toArray()) {
         const std::optional<TElem> e = ParseElem(v);
         if (!e)
-            return TRemoteValue::Int32(kFailed);
+            return std::nullopt;
         parsed.append(*e);
     }
+    return parsed;
+}
+
+// Moving and redrawing is the scheme editor's work in each model an element of the list lies in.
+void SaveElementsGate(TCallContext& c)
+{
+    const std::optional<QList<TElem>> parsed = ParseElems(c.Str(0));
+    QSet<int> models;
+    if (parsed)
+        for (const TElem& e : *parsed)
+            if (const int model = ModelOf(c, e); model > 0)
+                models.insert(model);
+    if (models.isEmpty())
+        c.WritesNothing = true;
+    for (int model : std::as_const(models))
+        GateWrite(c, model, 0, TSchemeWrite::Editor);
+}
+
+TRemoteValue SaveElements(TCallContext& c)
+{
+    const std::optional<QList<TElem>> elems = ParseElems(c.Str(0));
+    if (!elems)
+        return TRemoteValue::Int32(kFailed);
+    const QList<TElem>& parsed = *elems;
     try {
         return InTransaction(c.Db, [&] {
             for (const TElem& e : parsed) {
-                const int model = ModelOf(c, e);
-                if (model <= 0)
+                // The gate passed every model the list names.
+                if (ModelOf(c, e) <= 0)
                     throw EElementMissing();
-                RequireModel(c, model);
                 if (e.IsTxt)
                     WriteText(c, e);
                 else
@@ -214,34 +236,40 @@ TRemoteValue SaveElements(TCallContext& c)
 // MoveSchemElems(0, 0, var target, "(id,...)", mode): mode 0 puts the listed elements of the
 // target contour's model into that contour, mode 1 puts those of the session's model that
 // belong to a network into the network type target. Texts are not scheme rows and stay.
+// The model that MoveSchemElems writes: the target contour's (mode 0) or the session's (mode 1).
+int MoveTargetModel(TCallContext& c)
+{
+    const int target = c.Int(2);
+    const int mode = c.Int(4);
+    if (mode == 0) {
+        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM konturs WHERE Id = ?"), {target});
+        if (!q.next())
+            throw EHandlerError(QStringLiteral("Контур %1 не найден").arg(target));
+        return q.value(0).toInt();
+    }
+    if (mode == 1)
+        return SessionModel(c);
+    throw EHandlerError(QStringLiteral("MoveSchemElems: неизвестный режим %1").arg(mode));
+}
+
+// Moving elements into a contour or a network is governed by a rule of its own.
+void MoveSchemElemsGate(TCallContext& c)
+{
+    GateModelWrite(c, MoveTargetModel(c),
+        c.Int(4) == 0 ? QStringLiteral("Dat_Elems_GroupToKontur") : QStringLiteral("Dat_Elems_GroupToNetwork"));
+}
+
 TRemoteValue MoveSchemElems(TCallContext& c)
 {
-    c.RequireUser();
-    RequireWritable(c);
     const int target = c.Int(2);
     const int mode = c.Int(4);
     const std::optional<QList<int>> ids = ParseIdList(c.Str(3));
     if (!ids || ids->isEmpty())
         throw EHandlerError(QStringLiteral("MoveSchemElems: неверный список элементов"));
-    int model = 0;
-    QString set;
-    if (mode == 0) {
-        RequireAccess(c, QStringLiteral("Dat_Elems_GroupToKontur"), QStringLiteral("Перенос элементов в контур"));
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM konturs WHERE Id = ?"), {target});
-        if (!q.next())
-            throw EHandlerError(QStringLiteral("Контур %1 не найден").arg(target));
-        model = q.value(0).toInt();
-        set = QStringLiteral("IdKontur = ?");
-    } else if (mode == 1) {
-        RequireAccess(c, QStringLiteral("Dat_Elems_GroupToNetwork"), QStringLiteral("Перенос элементов в сеть"));
-        if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {target}).next())
-            throw EHandlerError(QStringLiteral("Тип сети %1 не найден").arg(target));
-        model = SessionModel(c);
-        set = QStringLiteral("IdNetwork = ?");
-    } else {
-        throw EHandlerError(QStringLiteral("MoveSchemElems: неизвестный режим %1").arg(mode));
-    }
-    RequireModel(c, model);
+    const int model = MoveTargetModel(c);
+    const QString set = mode == 0 ? QStringLiteral("IdKontur = ?") : QStringLiteral("IdNetwork = ?");
+    if (mode == 1 && !c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {target}).next())
+        throw EHandlerError(QStringLiteral("Тип сети %1 не найден").arg(target));
     InTransaction(c.Db, [&] {
         // SQLite limits the parameters of one statement; a selection may be large.
         constexpr int kChunk = 500;
@@ -273,4 +301,6 @@ void RegisterElemsHandlers(THandlerTable& t)
     t.Add(QStringLiteral("SaveElements"), {Ref(T::WideString), In(T::Int32)}, SaveElements,
         QStringLiteral("moved elements (JSON text): origin, vertices, colours, a text's corners; answers 0, or 1 when "
                        "nothing was written"));
+    t.Writes(QStringLiteral("MoveSchemElems"), TWrites::ModelRows, MoveSchemElemsGate);
+    t.Writes(QStringLiteral("SaveElements"), TWrites::ModelRows, SaveElementsGate);
 }

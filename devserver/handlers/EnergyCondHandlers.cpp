@@ -66,25 +66,43 @@ bool Holds(TCallContext& c, const QString& condition, int id)
     return c.Db.Exec(QStringLiteral("SELECT 1 FROM energy_cond WHERE Id = ? AND ") + condition, params).next();
 }
 
+const QString kEditRule = QStringLiteral("fn_Edit");
+
+// A saved condition is a row of its model: the whole gate under "fn_Edit", then the condition's
+// own access.
 QString WriteRefusal(TCallContext& c, int id)
 {
-    if (c.Session.ReadOnly())
-        return kReadOnlySessionMessage;
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
-        return QStringLiteral("EnergyCond: нет права \"fn_Edit\"");
+    QSqlQuery owner = c.Db.Exec(QStringLiteral("SELECT IdObject FROM energy_cond WHERE Id = ?"), {id});
+    if (const QString refusal = ModelWriteRefusal(c, owner.next() ? owner.value(0).toInt() : 0, kEditRule);
+        !refusal.isEmpty())
+        return refusal;
     if (!Holds(c, kEditable, id))
         return QStringLiteral("Условие может изменить или удалить только тот, кому это разрешает его доступ.");
     return {};
 }
 
+void NewConditionGate(TCallContext& c)
+{
+    GateModelWrite(c, c.Int(1), kEditRule);
+}
+
+// A condition of that id is deleted only where the session may change it.
+void DeleteConditionGate(TCallContext& c)
+{
+    const int id = c.Int(0);
+    if (!Holds(c, kVisible, id))
+        throw EHandlerError(QStringLiteral("EnergyCond: условие %1 недоступно").arg(id));
+    const QString refusal = WriteRefusal(c, id);
+    if (!refusal.isEmpty())
+        throw EHandlerError(refusal);
+    c.ModelWriteGated = true;
+}
+
 TRemoteValue NewCondition(TCallContext& c)
 {
-    RequireWritable(c);
-    RequireAccess(c, QStringLiteral("fn_Edit"), QStringLiteral("EnergyCond"));
     const int model = c.Int(1);
     const int network = c.Int(2);
     const int source = c.Int(3);
-    RequireModel(c, model);
     const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, source);
     if (!row || row->Model != model)
         throw EHandlerError(QStringLiteral("EnergyCond: источник %1 не из модели %2").arg(source).arg(model));
@@ -203,14 +221,10 @@ TRemoteValue ListConditions(TCallContext& c)
     return {};
 }
 
+// DeleteConditionGate found the condition and the session's right to delete it.
 TRemoteValue DeleteCondition(TCallContext& c)
 {
     const int id = c.Int(0);
-    if (!Holds(c, kVisible, id))
-        throw EHandlerError(QStringLiteral("EnergyCond: условие %1 недоступно").arg(id));
-    const QString refusal = WriteRefusal(c, id);
-    if (!refusal.isEmpty())
-        throw EHandlerError(refusal);
     c.Db.Exec(QStringLiteral("DELETE FROM energy_cond WHERE Id = ?"), {id});
     return {};
 }
@@ -230,4 +244,6 @@ void RegisterEnergyCondHandlers(THandlerTable& t)
         QStringLiteral("the operating conditions of the network the session sees in `dspSpisok`, filtered"));
     t.Add(QStringLiteral("EnergyCond"), {4}, args, DeleteCondition,
         QStringLiteral("deletes an operating condition where it may be changed (fn_Edit)"));
+    t.Writes(QStringLiteral("EnergyCond"), {{1}}, TWrites::ModelRows, NewConditionGate);
+    t.Writes(QStringLiteral("EnergyCond"), {{4}}, TWrites::ModelRows, DeleteConditionGate);
 }

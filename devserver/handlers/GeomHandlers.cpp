@@ -13,6 +13,7 @@
 // refused in a read-only session and outside the models open to the role.
 
 #include "storage/Apply.h"
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
@@ -118,6 +119,7 @@ TRemoteValue AddNew(TCallContext& c)
     p.CanDelete = false;
     p.FixedFields = {QStringLiteral("Id")};
     p.Scope = {{QStringLiteral("IdObject"), model}};
+    GateProvider(c, p, model, 0, TSchemeWrite::Editor);
     c.Prepare(kProvider, std::move(p));
     if (std::exchange(LoseNext(), false))
         c.Db.Exec(QStringLiteral("DELETE FROM geom_types WHERE Id = ?"), {id});
@@ -138,6 +140,23 @@ TRemoteValue Delete(TCallContext& c)
     return TRemoteValue(0);
 }
 
+// A geometric configuration is a row of its model, made and deleted as the scheme editor's work.
+void AddNewGate(TCallContext& c)
+{
+    const auto place = Places().constFind(&c.Session);
+    if (place == Places().constEnd())
+        throw EHandlerError(QStringLiteral("GeomTypes: не выбраны модель и контур конфигураций"));
+    GateWrite(c, place->first, 0, TSchemeWrite::Editor);
+}
+void DeleteGate(TCallContext& c)
+{
+    const int model = ModelOf(c, c.Int(0));
+    if (model <= 0)
+        c.WritesNothing = true; // gone already
+    else
+        GateWrite(c, model, 0, TSchemeWrite::Editor);
+}
+
 TRemoteValue LoseNextGeom(TCallContext&)
 {
     LoseNext() = true;
@@ -156,6 +175,8 @@ void RegisterGeomHandlers(THandlerTable& t)
     t.Add(QStringLiteral("GeomTypes"), {1}, args, AddNew,
         QStringLiteral("(0, 1) a new geometric configuration with a server id in the place last listed, prepared in "
                        "`dspPotrSystem` to fill and apply"));
+    t.Writes(QStringLiteral("GeomTypes"), {{0}}, TWrites::ModelRows, DeleteGate);
+    t.Writes(QStringLiteral("GeomTypes"), {{1}}, TWrites::ModelRows, AddNewGate);
     t.Add(QStringLiteral("DoQuery"), {2}, DoQueryArgs(), List,
         QStringLiteral(
             "the geometric configurations of the model and contour in `dspPotrSystem` (`Id`, `XYCount`, `XY`); "

@@ -277,8 +277,11 @@ std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QLis
     if (it == fMethods.constEnd() || it->isEmpty())
         return std::nullopt;
     const TCodedMethod* coded = CodedMethod(name);
-    if (!coded)
-        return it->first();
+    if (!coded) {
+        TMethodDef def = it->first();
+        def.Fn = WithWriteGate(def);
+        return def;
+    }
 
     QList<int> code;
     for (int pos : coded->CodeArgsFor(args.size()))
@@ -288,6 +291,7 @@ std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QLis
     if (row != it->constEnd()) {
         TMethodDef def = *row;
         def.Guard = guard;
+        def.Fn = WithWriteGate(def);
         return def;
     }
     // No row for the code: the arguments are checked as the method's first
@@ -301,6 +305,8 @@ std::optional<TMethodDef> THandlerTable::Resolve(const QString& name, const QLis
     def.Code = code;
     def.Guard = guard;
     def.Background = false;
+    def.Writes = TWrites::Nothing;
+    def.WriteGate = nullptr;
     def.Fn = [unknown = coded->Unknown, code](TCallContext&) -> TRemoteValue {
         QString text = unknown;
         if (code.size() > 1 && !unknown.contains(QLatin1String("%2")))
@@ -335,6 +341,23 @@ void THandlerTable::KeepReadAheads(const QString& name, const QList<int>& code)
         (*method)[code].KeepsReadAheads = true;
 }
 
+void THandlerTable::Writes(const QString& name, const QList<QList<int>>& codes, TWrites what, TWriteGateFn gate)
+{
+    const auto method = fMethods.find(name.toLower());
+    for (const QList<int>& code : codes) {
+        if (method == fMethods.end() || !method->contains(code))
+            Fatal(QStringLiteral("%1 %2: no such row to declare its writes").arg(name, CodeText(code)));
+        TMethodDef& def = (*method)[code];
+        def.Writes = what;
+        def.WriteGate = gate;
+    }
+}
+
+void THandlerTable::Writes(const QString& name, TWrites what, TWriteGateFn gate)
+{
+    Writes(name, {QList<int> {}}, what, gate);
+}
+
 QList<TMethodDef> THandlerTable::Rows() const
 {
     QList<TMethodDef> rows;
@@ -367,14 +390,15 @@ QString THandlerTable::Markdown() const
     }
     lines << QStringLiteral("The operation code picks the row of %1.").arg(coded.join(QStringLiteral(", ")));
     lines << QString();
-    lines << QStringLiteral("| Method | Code | Arguments | File | What |");
-    lines << QStringLiteral("|---|---|---|---|---|");
+    lines << QStringLiteral("| Method | Code | Arguments | Writes | File | What |");
+    lines << QStringLiteral("|---|---|---|---|---|---|");
     for (const TMethodDef& def : Rows()) {
         QStringList params;
         for (const TParamSpec& p : def.Params)
             params << ParamText(p);
-        lines << QStringLiteral("| `%1` | %2 | %3 | `%4` | %5 |")
-                     .arg(def.Name, CodeText(def.Code), Cell(params.join(QStringLiteral(", "))), def.File,
+        lines << QStringLiteral("| `%1` | %2 | %3 | %4 | `%5` | %6 |")
+                     .arg(def.Name, CodeText(def.Code), Cell(params.join(QStringLiteral(", "))),
+                         def.Writes == TWrites::Nothing ? QString() : WritesName(def.Writes), def.File,
                          Cell(def.About));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -151,6 +151,34 @@ private:
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;
 
+// What a row of the method table writes. For every kind but Nothing the dispatcher runs the row's
+// write gate before its handler (after the method's guard), so that no handler can forget it.
+enum class TWrites {
+    // Reads only. A provider it opens for writing carries its own gate (GateProvider, or the
+    // refusal of its rule), which its apply passes.
+    Nothing,
+    // Rows of a model, as the scheme editor, as a passport or under a rule of their own: the gate
+    // passes GateWrite or GateModelWrite for every model the call writes (the model open to the
+    // role, a writable session, the rule at full access, CanEditBase where the model is a base
+    // object), or finds that this call of the row writes nothing; a gate that does neither is
+    // refused.
+    ModelRows,
+    // Rows that lie in no model (a directory, the address book, a building and its tenants kept by
+    // address, the users, the forum): the gate checks the rule that governs them alone.
+    OutsideModels,
+    // The session user's own settings, files and layer flags: a logged-in session; what more
+    // (a writable session) the handler asks for itself.
+    OwnSettings,
+    // What a calculation derives from a model and stores beside it (results, adjustments): a
+    // logged-in session; the handler decides the rest.
+    Results,
+};
+QString WritesName(TWrites w);
+using TWriteGateFn = std::function<void(TCallContext&)>;
+struct TMethodDef;
+// The row's handler behind its write gate (WriteGate.cpp), as the dispatcher runs it.
+THandlerFn WithWriteGate(const TMethodDef& def);
+
 // One row of the method table: a method, or one operation of a method whose
 // operation-code arguments pick the row (the positions are fixed per method in
 // Handlers.cpp). Each row carries its own argument spec and what the method
@@ -171,6 +199,10 @@ struct TMethodDef
     // A read that belongs with the calls read ahead (the counts of a load, asked for while its
     // first packets are read): it neither gives them up when it comes nor when it is answered.
     bool KeepsReadAheads = false;
+    // What the row writes, and the gate the dispatcher runs before Fn (the row's write gate;
+    // required for ModelRows and OutsideModels).
+    TWrites Writes = TWrites::Nothing;
+    TWriteGateFn WriteGate = nullptr;
 };
 
 class THandlerTable
@@ -195,6 +227,10 @@ public:
     void RunInBackground(const QString& name, const QList<int>& code);
     // The row of that operation code keeps the reads ahead (TMethodDef::KeepsReadAheads).
     void KeepReadAheads(const QString& name, const QList<int>& code);
+    // What the rows of those operation codes (every row of the method without codes) write, and
+    // their write gate (TMethodDef::Writes, WriteGate).
+    void Writes(const QString& name, const QList<QList<int>>& codes, TWrites what, TWriteGateFn gate = nullptr);
+    void Writes(const QString& name, TWrites what, TWriteGateFn gate = nullptr);
 
     // Every row, ordered by name and code.
     QList<TMethodDef> Rows() const;
@@ -238,6 +274,8 @@ void RegisterEnergyCondHandlers(THandlerTable& t); // saved operating conditions
 // it (the caller checked the session and the rule); the rows changed.
 bool IsIstokTempersBatch(const QString& batch);
 int IstokTempersBatch(TCallContext& c, const QString& batch);
+// The model the batch names (0: none it could be read from).
+int IstokTempersBatchModel(const QString& batch);
 void RegisterSchemeHandlers(THandlerTable& t);
 void RegisterViewHandlers(THandlerTable& t);
 void RegisterNetworkParamsHandlers(THandlerTable& t);
@@ -302,6 +340,8 @@ bool SelectionQuery(TCallContext& c);
 // ClientQuery of a spreadsheet import's statement: applies it and gives true with its result
 // (whether a row was found); false for any other text (ImportHandlers.cpp).
 bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result);
+// Whether the text of ClientQuery is a spreadsheet import's statement (written under its rule).
+bool IsSpreadsheetImportStatement(TCallContext& c);
 void RegisterPassportTestHooks(THandlerTable& t);
 void RegisterDispatchTestHooks(THandlerTable& t);
 // BuildingInfo op 6 and Streets op 1, answered beside the passports.

@@ -24,6 +24,7 @@
 //     a look-up names a directory entry by its caption (none found: the column's "none"). Answers
 //     true when a row was found. Same session and rule as above.
 
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
@@ -157,6 +158,7 @@ bool Apply(TCallContext& c, const TSystemUpdate& u, int model)
 
 // -- object parameters ------------------------------------------------------------------------
 
+const QString kImportRule = QStringLiteral("Ish_Import_Excel");
 const QString kLiteral = QStringLiteral("'((?:[^'\\x00-\\x1f]|''){0,500})'");
 const QString kNumber = QStringLiteral("(-?\\d+(?:\\.\\d+)?(?:[eE][-+]?\\d+)?)");
 
@@ -588,7 +590,7 @@ bool Apply(TCallContext& c, const TObjectUpdate& u, int model)
 
 } // namespace
 
-bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result)
+bool IsSpreadsheetImportStatement(TCallContext& c)
 {
     static const QRegularExpression head(QStringLiteral("^UPDATE (\\w+) SET "));
     const QString text = c.Str(0);
@@ -597,16 +599,25 @@ bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result)
         return false;
     // The object import's statements are known by their table and condition (the maintenance
     // tools' statements share tables with them); the system import's by their table.
+    return IsObjectStatement(text, h.capturedView(1), CompiledObjectTables(SessionModel(c))) ||
+        FindSystemTable(h.capturedView(1));
+}
+
+bool SpreadsheetImportQuery(TCallContext& c, TRemoteValue& result)
+{
+    static const QRegularExpression head(QStringLiteral("^UPDATE (\\w+) SET "));
+    const QString text = c.Str(0);
+    const QRegularExpressionMatch h = head.match(text);
+    if (!h.hasMatch())
+        return false;
     const int model = SessionModel(c);
     const QList<TObjectTable>& tables = CompiledObjectTables(model);
     const bool objects = IsObjectStatement(text, h.capturedView(1), tables);
     const TSystemTable* table = FindSystemTable(h.capturedView(1));
     if (!objects && !table)
         return false;
-    RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Ish_Import_Excel")) != 2)
-        throw EHandlerError(QStringLiteral("ClientQuery: нет прав (Ish_Import_Excel)"));
-    RequireModel(c, model);
+    // The session's model is written: the whole gate under the import's rule.
+    GateModelWrite(c, model, kImportRule);
     if (objects) {
         const TObjectUpdate u = ParseObjectUpdate(text, h.captured(1), tables);
         result = TRemoteValue::Bool16(Apply(c, u, model));

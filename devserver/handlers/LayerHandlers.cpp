@@ -15,6 +15,7 @@
 // layers need the access rule "Layers" = 2, moving elements "fn_Edit" = 2.
 
 #include "storage/Apply.h"
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
@@ -201,6 +202,17 @@ int Layer(TCallContext& c)
     return c.Int(1);
 }
 
+// A model's layers are its rows under the rule "Layers"; putting elements on a layer is the
+// scheme editor's work.
+void LayerGate(TCallContext& c)
+{
+    GateModelWrite(c, Model(c), kMethod);
+}
+void MoveGate(TCallContext& c)
+{
+    GateWrite(c, Model(c), 0, TSchemeWrite::Editor);
+}
+
 } // namespace
 
 int AddBaseLayer(TStorage& db, int model)
@@ -248,4 +260,7 @@ void RegisterLayerHandlers(THandlerTable& t)
     t.Add(
         kMethod, {13}, args, [](TCallContext& c) { return Move(c, Model(c), Layer(c), QStringLiteral("texts")); },
         QStringLiteral("moves the texts \"(id,id,...)\" of the model into the layer"));
+    t.Writes(kMethod, {{2}, {4}, {5}}, TWrites::ModelRows, LayerGate);
+    t.Writes(kMethod, {{12}, {13}}, TWrites::ModelRows, MoveGate);
+    t.Writes(kMethod, {{11}}, TWrites::OwnSettings);
 }

@@ -10,6 +10,7 @@
 // answer is empty. A contour id above 0 limits the rows to that contour and
 // its nested contours at every depth; 0 is the whole model.
 
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "handlers/IndexedQueries.h"
 #include "storage/Limits.h"
@@ -330,6 +331,27 @@ TRemoteValue ListTexts(TCallContext& c)
     return {};
 }
 
+// The model of the text of that id; nothing when there is none.
+std::optional<int> TextModel(TCallContext& c, int id)
+{
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
+    return q.next() ? std::optional<int>(q.value(0).toInt()) : std::nullopt;
+}
+
+// A scheme's texts are rows of its model, created, changed and deleted as the scheme editor's
+// work. Op 1 of an existing text only opens its row, whose provider carries the gate.
+void TextGate(TCallContext& c, bool remove)
+{
+    const int id = c.Int(0);
+    if (id <= 0 && !remove)
+        return GateWrite(c, SessionModel(c), 0, TSchemeWrite::Editor);
+    const std::optional<int> model = id > 0 && remove ? TextModel(c, id) : std::nullopt;
+    if (model)
+        GateWrite(c, *model, 0, TSchemeWrite::Editor);
+    else
+        c.WritesNothing = true;
+}
+
 // Op 1 prepares one text's row for writing, creating it for an id <= 0; op 2
 // deletes it.
 TRemoteValue OneText(TCallContext& c, bool remove)
@@ -337,34 +359,34 @@ TRemoteValue OneText(TCallContext& c, bool remove)
     const QList<TFieldDef> fields = TextFields();
     const int network = c.Int(1);
     int id = c.Int(0);
+    int model = 0;
     if (id <= 0) {
         if (remove)
             return {};
-        RequireWritable(c);
-        const int model = SessionModel(c);
-        RequireModel(c, model);
+        model = SessionModel(c);
         id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network})
                  .lastInsertId()
                  .toInt();
         c.SetRef(0, id);
         c.Session.AddBlankRow(QStringLiteral("texts"), id);
     } else {
-        QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT IdObject FROM texts WHERE Id = ?"), {id});
-        if (!q.next()) {
+        const std::optional<int> owner = TextModel(c, id);
+        if (!owner) {
             if (remove)
                 return {}; // gone already: deleted either way
             throw EHandlerError(QStringLiteral("Надпись %1 не найдена").arg(id));
         }
-        RequireModel(c, q.value(0).toInt());
+        model = *owner;
+        RequireModel(c, model);
     }
     if (remove) {
-        RequireWritable(c);
         c.Db.Exec(QStringLiteral("DELETE FROM texts WHERE Id = ?"), {id});
         return {};
     }
     TPreparedProvider p = EditOnlyRow(c.Db.Select(TextSelect(fields) + QStringLiteral("WHERE t.Id = ?"), {id}, fields),
         QStringLiteral("texts"), QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdObject")});
     p.Scope = {{QStringLiteral("Id"), id}};
+    GateProvider(c, p, model, 0, TSchemeWrite::Editor);
     c.Prepare(QStringLiteral("dspPotrInfo"), std::move(p));
     return {};
 }
@@ -573,6 +595,8 @@ void RegisterLoadHandlers(THandlerTable& t)
     t.Add(
         texts, {2}, textArgs, [](TCallContext& c) { return OneText(c, true); },
         QStringLiteral("deletes a text; one already gone is no error"));
+    t.Writes(texts, {{1}}, TWrites::ModelRows, [](TCallContext& c) { TextGate(c, false); });
+    t.Writes(texts, {{2}}, TWrites::ModelRows, [](TCallContext& c) { TextGate(c, true); });
     t.Add(QStringLiteral("GetUchParams"), {kLinksCode}, UchParamsArgs(), GetUchParams,
         QStringLiteral("the pipes laid in each channel section of the session's model, in `dspDop` (`LinkId`, "
                        "`IdNetwork`, `cSign`, `PipeId`, the six diameters)"));

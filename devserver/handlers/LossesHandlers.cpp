@@ -98,11 +98,13 @@ TRemoteValue GetSumNagr(TCallContext& c)
 
 const QString kKoefTable = QStringLiteral("teplo_koef");
 
-void RequireKoefWrite(TCallContext& c)
+const QString kEditRule = QStringLiteral("fn_Edit");
+
+// A model's own sets are its rows, written under "fn_Edit"; the sets common to every model lie
+// in none and follow the rule alone.
+void KoefGate(TCallContext& c)
 {
-    RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
-        throw EHandlerError(QStringLiteral("TeploKoef: нет прав (fn_Edit)"));
+    GateModelWrite(c, c.Int(0), kEditRule);
 }
 
 TRemoteValue TeploKoefRead(TCallContext& c)
@@ -127,10 +129,9 @@ TRemoteValue TeploKoefRead(TCallContext& c)
     p.CanDelete = false;
     p.FixedFields = {QStringLiteral("Id"), QStringLiteral("IdObject")};
     p.Scope = {{QStringLiteral("Id"), set}};
-    if (c.Session.ReadOnly())
-        p.WriteRefusal = kReadOnlySessionMessage;
-    else if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
-        p.WriteRefusal = QStringLiteral("TeploKoef: нет прав (fn_Edit)");
+    const int owner =
+        p.Packet.Rows.isEmpty() ? 0 : p.Packet.Rows[0].value(p.Packet.FieldIndex(QStringLiteral("IdObject"))).toInt();
+    p.WriteRefusal = owner > 0 ? ModelWriteRefusal(c, owner, kEditRule) : RuleWriteRefusal(c, kEditRule);
     c.Prepare(QStringLiteral("dspSpisok"), std::move(p));
     return {};
 }
@@ -138,8 +139,6 @@ TRemoteValue TeploKoefRead(TCallContext& c)
 TRemoteValue TeploKoefNew(TCallContext& c)
 {
     const int model = c.Int(0);
-    RequireModel(c, model);
-    RequireKoefWrite(c);
     QSqlQuery q = c.Db.Exec(
         QStringLiteral("INSERT INTO teplo_koef (IdObject, Caption) VALUES (?, ?)"), {model, QStringLiteral("Новый")});
     const int id = q.lastInsertId().toInt();
@@ -150,8 +149,6 @@ TRemoteValue TeploKoefNew(TCallContext& c)
 TRemoteValue TeploKoefDelete(TCallContext& c)
 {
     const int model = c.Int(0);
-    RequireModel(c, model);
-    RequireKoefWrite(c);
     c.Db.Exec(QStringLiteral("DELETE FROM teplo_koef WHERE Id = ? AND IdObject IN (0, ?)"), {c.Int(2), model});
     return {};
 }
@@ -236,16 +233,17 @@ std::optional<std::pair<double, double>> RegimeTemperatures(TCallContext& c, int
     return std::make_pair(supply, supply - (tp - to) * load);
 }
 
+// A source's monthly temperatures are rows of the session's model.
+void IstokTempersGate(TCallContext& c)
+{
+    GateModelWrite(c, SessionModel(c), kEditRule);
+}
+
 TRemoteValue IstokTempersCompute(TCallContext& c)
 {
-    c.RequireUser();
-    RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
-        throw EHandlerError(QStringLiteral("IstokTempers: нет прав (fn_Edit)"));
     const int network = c.Int(0);
     const QList<int> ids = IdList(c.Str(1), QStringLiteral("IstokTempers"));
     const int model = SessionModel(c);
-    RequireModel(c, model);
     const int year = c.Int(2);
     const int month = c.Int(3);
     InTransaction(c.Db, [&] {
@@ -319,6 +317,8 @@ void RegisterLossesHandlers(THandlerTable& t)
         QStringLiteral("the actual monthly values of the listed sources in `dspSpisok`"));
     t.Add(QStringLiteral("IstokTempers"), {3}, temperArgs, IstokTempersCompute,
         QStringLiteral("stores the schedules' supply and return temperatures of the listed sources (fn_Edit)"));
+    t.Writes(QStringLiteral("TeploKoef"), {{1}, {3}}, TWrites::ModelRows, KoefGate);
+    t.Writes(QStringLiteral("IstokTempers"), {{3}}, TWrites::ModelRows, IstokTempersGate);
 
     t.Add(QStringLiteral("PlotnostVoda"), {5},
         {In(T::Int32), {T::Int32, true, false, false, T::Double}, In(T::Int32), In(T::Int32)}, PlotnostVoda,
@@ -342,6 +342,13 @@ struct TTemperInsert
 bool IsIstokTempersBatch(const QString& batch)
 {
     return batch.startsWith(QLatin1String("BEGIN TRANSACTION \rDELETE FROM IstokTempers "));
+}
+
+int IstokTempersBatchModel(const QString& batch)
+{
+    static const QRegularExpression model(QStringLiteral("^DELETE FROM IstokTempers WHERE IdObject=(\\d{1,9}) "));
+    const QRegularExpressionMatch m = model.match(batch.section(QLatin1Char('\r'), 1, 1));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 int IstokTempersBatch(TCallContext& c, const QString& batch)
@@ -390,7 +397,7 @@ int IstokTempersBatch(TCallContext& c, const QString& batch)
             throw refuse(i + 1);
         inserts.append(r);
     }
-    RequireModel(c, model);
+    GateModelWrite(c, model, kEditRule);
     return InTransaction(c.Db, [&] {
         int changed = 0;
         for (int network : networks)

@@ -28,12 +28,35 @@ QString SelectSql(const QList<TFieldDef>& fields)
 // existing row is edited in its own model; a new one is made in the model
 // named. The client names a source by its network: a new source goes into the
 // model the session works in, when it has one.
+int NewRowModel(TCallContext& c)
+{
+    const bool namedByNetwork = c.Int(3) >= SchemTip::Kotel && c.Int(3) <= SchemTip::Reservuar;
+    const int sessionModel = namedByNetwork ? SessionModel(c) : 0;
+    return sessionModel > 0 ? sessionModel : c.Int(1);
+}
+
+// A new row is made in its model as the scheme editor's work; an existing one is only opened,
+// its provider carrying the gate.
+void PrepareRowGate(TCallContext& c)
+{
+    if (c.Int(0) <= 0)
+        GateWrite(c, NewRowModel(c), c.Int(3), TSchemeWrite::Editor);
+    else
+        c.WritesNothing = true;
+}
+
+void DeleteRowGate(TCallContext& c)
+{
+    if (const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, c.Int(0)))
+        return GateWrite(c, row->Model, row->Tip, TSchemeWrite::Editor);
+    RequireWritable(c);
+    c.WritesNothing = true; // gone already
+}
+
 TRemoteValue PrepareRow(TCallContext& c)
 {
     int id = c.Int(0);
-    const bool namedByNetwork = c.Int(3) >= SchemTip::Kotel && c.Int(3) <= SchemTip::Reservuar;
-    const int sessionModel = namedByNetwork ? SessionModel(c) : 0;
-    int model = sessionModel > 0 ? sessionModel : c.Int(1);
+    int model = NewRowModel(c);
     int tip = c.Int(3);
     if (id <= 0) {
         GateWrite(c, model, tip, TSchemeWrite::Editor);
@@ -106,6 +129,8 @@ void RegisterSchemeHandlers(THandlerTable& t)
         QStringLiteral(
             "a scheme row for editing in `dspSchema`; a new one (id <= 0) is made first and its id sent back"));
     t.Add(QStringLiteral("DoQuery"), {10}, DoQueryArgs(), DeleteRow, QStringLiteral("deletes an object's scheme row"));
+    t.Writes(QStringLiteral("DoQuery"), {{1}}, TWrites::ModelRows, PrepareRowGate);
+    t.Writes(QStringLiteral("DoQuery"), {{10}}, TWrites::ModelRows, DeleteRowGate);
     t.Add(QStringLiteral("DoQuery"), {11}, DoQueryArgs(), CountForeignPipes,
         QStringLiteral("how many pipes of other networks end at the node (`dspDop`: `Cnt`)"));
 }

@@ -117,9 +117,11 @@ void RegisterSettingsHandlers(THandlerTable& t)
         QStringLiteral("SaveUserParams"), {2}, saveArgs,
         [](TCallContext& c) { return SaveUserParam(c, QStringLiteral("LastKontur")); },
         QStringLiteral("stores the user's last contour"));
+    t.Writes(QStringLiteral("SaveUserParams"), {{1}, {2}}, TWrites::OwnSettings);
     t.Add(QStringLiteral("CaptionDeviders"),
         {In(T::Int32), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString)}, CaptionDeviders,
         QStringLiteral("mode 2: stores the separators of address captions and gives them back"));
+    t.Writes(QStringLiteral("CaptionDeviders"), TWrites::OwnSettings);
     t.Add(QStringLiteral("TipsInfo"), {In(T::Int32), In(T::Int32)}, TipsInfo,
         QStringLiteral("the tips of the day in `dspDop` (`Id`, `TipInfo`)"));
 }

@@ -37,6 +37,7 @@
 //     ("Id", "Cap", "PolyArr").
 
 #include "storage/Apply.h"
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
@@ -137,6 +138,39 @@ int Apply(TStorage& db, const TChannelUpdate& u)
     return 1;
 }
 
+QList<TStatement> ParseStatements(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\r'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    QList<TStatement> statements;
+    for (int i = 0; i < lines.size(); ++i)
+        statements.append(ParseStatement(lines[i], i + 1));
+    return statements;
+}
+
+// The lookups of the source grids and the selection window's statements read; an import's
+// statement writes the session's model under the import's rule; the monthly temperatures' batch
+// and the maintenance tools' statements write the models they name, as the scheme editor.
+void ClientQueryGate(TCallContext& c)
+{
+    const QString text = c.Str(0);
+    const QString editor = QStringLiteral("fn_Edit");
+    if (IsIstokTempersBatch(text))
+        return GateModelWrite(c, IstokTempersBatchModel(text), editor);
+    if (!text.startsWith(QLatin1String("UPDATE "))) {
+        c.WritesNothing = true;
+        return;
+    }
+    if (IsSpreadsheetImportStatement(c))
+        return GateModelWrite(c, SessionModel(c), QStringLiteral("Ish_Import_Excel"));
+    QSet<int> models;
+    for (const TStatement& s : ParseStatements(text))
+        models.insert(StatementModel(s));
+    for (int model : std::as_const(models))
+        GateModelWrite(c, model, editor);
+}
+
 TRemoteValue ClientQuery(TCallContext& c)
 {
     c.RequireUser();
@@ -146,19 +180,11 @@ TRemoteValue ClientQuery(TCallContext& c)
     // The imports' statements are decided by their own rule.
     if (TRemoteValue imported; SpreadsheetImportQuery(c, imported))
         return imported;
-    RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("fn_Edit")) != 2)
-        throw EHandlerError(QStringLiteral("ClientQuery: нет прав (fn_Edit)"));
     if (IsIstokTempersBatch(c.Str(0)))
         return IstokTempersBatch(c, c.Str(0));
-    QStringList lines = c.Str(0).split(QLatin1Char('\r'));
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    QList<TStatement> statements;
-    for (int i = 0; i < lines.size(); ++i)
-        statements.append(ParseStatement(lines[i], i + 1));
+    const QList<TStatement> statements = ParseStatements(c.Str(0));
     for (const TStatement& s : statements)
-        RequireModel(c, StatementModel(s));
+        GateModelWrite(c, StatementModel(s), QStringLiteral("fn_Edit"));
     return InTransaction(c.Db, [&] {
         int changed = 0;
         for (const TStatement& s : statements)
@@ -363,10 +389,18 @@ TRemoteValue Unrefined(TCallContext& c)
     return {};
 }
 
+// A building's cadastral plot is a row of the consumer's model, written as the scheme editor.
+void BuildingKadastrGate(TCallContext& c)
+{
+    const std::optional<TSchemeRowRef> consumer = FindSchemeRow(c.Db, c.Int(0));
+    if (!consumer)
+        c.WritesNothing = true; // refused below: no such building
+    else
+        GateWrite(c, consumer->Model, 0, TSchemeWrite::Editor);
+}
+
 TRemoteValue BuildingKadastr(TCallContext& c)
 {
-    RequireWritable(c);
-    RequireAccess(c, QStringLiteral("fn_Edit"), QStringLiteral("BuildingInfo"));
     const int consumer = c.Int(0);
     const int plot = c.Int(1);
     QSqlQuery q =
@@ -402,6 +436,7 @@ void RegisterToolHandlers(THandlerTable& t)
             "a batch of the maintenance tools' statements (heights of geodetic marks, the channel of a pipe, "
             "the MUID of an element), checked and bound; or the selection window's statement, read by its grammar "
             "and run bound (rows in `dspDop`)"));
+    t.Writes(QStringLiteral("ClientQuery"), TWrites::ModelRows, ClientQueryGate);
     const QList<TParamSpec> problemArgs = {Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::Int32)};
     const QString about = QStringLiteral("category %1: %2 in `dspSpisok`");
     const QPair<int, const char*> categories[] = {
@@ -423,6 +458,7 @@ void RegisterToolHandlers(THandlerTable& t)
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingKadastr},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingKadastr,
         QStringLiteral("op 6: the building (consumer) gets the cadastral plot"));
+    t.Writes(QStringLiteral("BuildingInfo"), {{kBuildingKadastr}}, TWrites::ModelRows, BuildingKadastrGate);
     t.Add(QStringLiteral("Kadastr"), {kKadastrRegister}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
         KadastrRegister,
         QStringLiteral("op 100: the register of cadastral plots in `dspDop` (`Id`, `Cap`, `PolyArr`)"));

@@ -226,4 +226,7 @@ void RegisterUnderlayHandlers(THandlerTable& t)
     t.Add(
         files, {6}, fileArgs, [](TCallContext& c) { return FilesOp(c, 6); },
         QStringLiteral("deletes all the user's files"));
+    // The underlay, its grid and its files are the user's own.
+    t.Writes(grid, {{0}, {1}, {2}}, TWrites::OwnSettings);
+    t.Writes(files, {{2}, {3}, {4}, {5}, {6}}, TWrites::OwnSettings);
 }

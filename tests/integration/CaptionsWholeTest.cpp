@@ -31,10 +31,8 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <QTreeView>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -96,27 +94,6 @@ int FillDates(TSourceGridForm& w)
     }
     QCoreApplication::processEvents();
     return filled;
-}
-
-// Each page of the window, nested pages within their page, by the callback with the path of
-// captions that leads to it.
-void EveryPage(QTabWidget* t, const QString& path, const std::function<void(const QString&)>& look)
-{
-    for (int i = 0; i < t->count(); ++i) {
-        if (!t->isTabVisible(i) || !t->isTabEnabled(i))
-            continue;
-        t->setCurrentIndex(i);
-        QCoreApplication::processEvents();
-        const QString here = path + QLatin1Char('/') + t->tabText(i);
-        look(here);
-        for (QTabWidget* inner : t->widget(i)->findChildren<QTabWidget*>()) {
-            QWidget* up = inner->parentWidget();
-            while (up && !qobject_cast<QTabWidget*>(up))
-                up = up->parentWidget();
-            if (up == t)
-                EveryPage(inner, here, look);
-        }
-    }
 }
 
 class CaptionsWholeTest : public ResultTablesTest
@@ -445,19 +422,11 @@ void CaptionsWholeTest::EveryRegisteredWindow(const QLocale& locale)
     const TDialogAnswerer previous = SetDialogAnswerer([](const TDialogEvent& e) {
         return e.Kind == TDialogKind::Modal ? TDialogAnswer::Reject() : TDialogAnswer::OK();
     });
-    IMainWindowFactory* windows = FindService<IMainWindowFactory>();
-    ASSERT_NE(windows, nullptr);
     const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
     for (const QString& name : fWiring.Windows().ClassNames()) {
         SCOPED_TRACE(name.toStdString());
-        QWidget* owner = name == QLatin1String("TNavigationForm") ? static_cast<QWidget*>(SchemForm) : f;
-        std::unique_ptr<QWidget> w(windows->CreateWindow(name, owner));
+        std::unique_ptr<QWidget> w = ShowRegistered(name, f);
         ASSERT_NE(w, nullptr);
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (!w->isWindow())
-            w->setWindowFlag(Qt::Window, true);
-        w->show();
-        QCoreApplication::processEvents();
         fPainted.Clear();
         SaveArtefact(Picture(w.get()),
             QStringLiteral("captions-%1%2%3.png")
@@ -483,14 +452,7 @@ void CaptionsWholeTest::EveryRegisteredWindow(const QLocale& locale)
                     separators << path + QStringLiteral(": ") + c;
                 }
         };
-        page(QString());
-        for (QTabWidget* t : w->findChildren<QTabWidget*>()) {
-            QWidget* up = t->parentWidget();
-            while (up && up != w.get() && !qobject_cast<QTabWidget*>(up))
-                up = up->parentWidget();
-            if (up == w.get() && t->isVisibleTo(w.get()))
-                EveryPage(t, QString(), page);
-        }
+        EveryPage(w.get(), page);
         // Smaller than its least size, a window cuts whatever its layout holds.
         if (w->width() < w->minimumWidth() || w->height() < w->minimumHeight())
             cut << QStringLiteral("shown at %1 x %2, less than its least %3 x %4")

@@ -6,12 +6,14 @@
 #include "DevServer.h"
 
 #include "app/wiring/Wiring.h"
+#include "platform/core/ServiceRegistry.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "scheme/objects/SchemObject.h"
 #include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
 #include "scheme/view/SchemForm.h"
 #include "shell/MainCForm.h"
+#include "shell/MainWindows.h"
 #include "shell/MsgForm.h"
 #include "shell/MsgTreeModel.h"
 
@@ -139,6 +141,23 @@ protected:
                 return SchemForm->ShowObject(p->Id(), obPotr) == p->Id() ? p : nullptr;
         }
         return nullptr;
+    }
+    // The window of the registry made by its class name as the program owns it (the navigator by
+    // the scheme window, any other by the main window) and shown as a window of its own;
+    // nullptr when the name makes none.
+    static std::unique_ptr<QWidget> ShowRegistered(const QString& name, TMainCForm* f)
+    {
+        IMainWindowFactory* windows = FindService<IMainWindowFactory>();
+        QWidget* owner = name == QLatin1String("TNavigationForm") ? static_cast<QWidget*>(SchemForm) : f;
+        std::unique_ptr<QWidget> w(windows ? windows->CreateWindow(name, owner) : nullptr);
+        if (!w)
+            return w;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (!w->isWindow())
+            w->setWindowFlag(Qt::Window, true);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
     }
     // The window point at the centre of an object.
     static QPoint CentreOf(TSchemObject* o)

@@ -5,6 +5,7 @@
 
 #include "platform/core/DesignFault.h"
 #include "platform/core/CLibraryNumbers.h"
+#include "platform/ui/FocusedWheel.h"
 
 #include <QApplication>
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     test_locale::ApplyFromEnvironment();
     QApplication app(argc, argv);
     KeepCLibraryNumbersPlain();
+    // The wheel as the program takes it: a list or number box only with the focus.
+    KeepWheelForFocusedValues(app);
     test_locale::SetDefaultFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     // A declaration that names what is not there fails the test that meets it.

@@ -3,8 +3,11 @@
 #include "ExternalReaders.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,10 +23,12 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -258,6 +263,85 @@ bool ClickTab(QWidget* root, const QString& caption)
         }
     ADD_FAILURE() << "No tab " << caption.toStdString();
     return false;
+}
+
+namespace {
+
+void EveryPageOf(QTabWidget* t, const QString& path, const std::function<void(const QString&)>& look)
+{
+    for (int i = 0; i < t->count(); ++i) {
+        if (!t->isTabVisible(i) || !t->isTabEnabled(i))
+            continue;
+        t->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QString here = path + QLatin1Char('/') + t->tabText(i);
+        look(here);
+        for (QTabWidget* inner : t->widget(i)->findChildren<QTabWidget*>()) {
+            QWidget* up = inner->parentWidget();
+            while (up && !qobject_cast<QTabWidget*>(up))
+                up = up->parentWidget();
+            if (up == t)
+                EveryPageOf(inner, here, look);
+        }
+    }
+}
+
+} // namespace
+
+void EveryPage(QWidget* window, const std::function<void(const QString& path)>& look)
+{
+    look(QString());
+    for (QTabWidget* t : window->findChildren<QTabWidget*>()) {
+        QWidget* up = t->parentWidget();
+        while (up && up != window && !qobject_cast<QTabWidget*>(up))
+            up = up->parentWidget();
+        if (up == window && t->isVisibleTo(window))
+            EveryPageOf(t, QString(), look);
+    }
+}
+
+void TurnWheel(QWidget* over, int delta, QPoint at)
+{
+    if (at.isNull())
+        at = over->rect().center();
+    QWidget* target = over->childAt(at);
+    if (!target)
+        target = over;
+    QPoint local = target->mapFrom(over, at);
+    const QPoint global = target->mapToGlobal(local);
+    // As the application delivers the platform's wheel: first the focus to the widget under the
+    // pointer, or the nearest one above it, whose focus policy takes the wheel (none when one on
+    // the way has it already)...
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        const QPoint in = target->mapTo(w, local);
+        if (w->isEnabled() && w->rect().contains(in) && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) {
+            w->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        if (w->isWindow() || (w->focusProxy() ? w->focusProxy() : w)->hasFocus())
+            break;
+    }
+    // ...then the turn to that widget, and on to its parents while they leave it (Qt does this
+    // only for the platform's own events, not for one a test sends).
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        QWheelEvent e(QPointF(local), QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        const bool taken = QApplication::sendEvent(w, &e);
+        if ((taken && e.isAccepted()) || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+            break;
+        local += w->pos();
+    }
+}
+
+QString ValueText(QWidget* w)
+{
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return QStringLiteral("%1 \"%2\"").arg(c->currentIndex()).arg(c->currentText());
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+        return s->text();
+    if (auto* s = qobject_cast<QAbstractSlider*>(w))
+        return QString::number(s->value());
+    return {};
 }
 
 bool DoubleClickCell(QTableWidget* table, int row, int column)

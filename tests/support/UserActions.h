@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAbstractButton;
 class QAction;
 class QLabel;
@@ -45,6 +47,10 @@ bool DoubleClick(QWidget* w);
 // Clicks the tab captioned `caption` of the tab bars under `root`; false (and a test failure)
 // when there is none, or it is hidden or greyed, or the click did not make its page current.
 bool ClickTab(QWidget* root, const QString& caption);
+// The window as it is, then each page of its tab widgets in turn, nested pages within their
+// page, made current as a click on its tab makes it: look is called with the path of tab
+// captions that leads to the page ("" for the window as it is, "/Общие/Ввод").
+void EveryPage(QWidget* window, const std::function<void(const QString& path)>& look);
 // Double-clicks the cell (row, column) of a table where the user sees it.
 bool DoubleClickCell(QTableWidget* table, int row, int column);
 // Presses and releases the right button at `pos` of `w` (its middle when null), with the
@@ -65,6 +71,15 @@ QStringList MenuCaptions(QMenu* menu);
 // Presses a tool bar's button or a menu's action the way the user reaches it: through the
 // widget that shows it when there is one, else through its menu.
 bool Trigger(QAction* action);
+
+// One notch of the mouse wheel (delta 120 up, -120 down) with the pointer resting at `at` of `over`
+// (its middle when null), delivered as the application delivers the platform's wheel: the widget
+// there (the edit of a number box), or the nearest one above it, that takes the focus by the
+// wheel takes it, then the event goes to the widget there and on to its parents while they leave
+// it.
+void TurnWheel(QWidget* over, int delta, QPoint at = QPoint());
+// The value a list (its index and text), a number, date or time box (its text) or a slider shows.
+QString ValueText(QWidget* w);
 
 // Minimises the window that holds `w` (its sub-window of the frame, else its own window) once
 // it is on the screen, and restores it, as the user does from the task bar or the frame; false

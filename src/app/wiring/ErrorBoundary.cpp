@@ -1,11 +1,13 @@
 #include "app/wiring/ErrorBoundary.h"
 
+#include "platform/ui/FocusedWheel.h"
 #include "platform/ui/ProgramLook.h"
 #include "shell/OperationErrors.h"
 
 TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     ApplyProgramLook(*this);
+    KeepWheelForFocusedValues(*this);
 }
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event)

@@ -699,7 +699,8 @@ void OpenDialog(TPassportForm& f, TKindIndex k)
     }
 }
 
-// Neither combo changes by the keyboard or the wheel: a kind changes only through its list.
+// Neither combo changes by the keyboard or the wheel, not even with the focus: a kind changes
+// only through its list. The wheel goes on to the page, which scrolls.
 class TComboGuard : public QObject
 {
 public:
@@ -708,8 +709,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Wheel)
+        if (event->type() == QEvent::Wheel) {
+            event->ignore();
             return true;
+        }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool passes = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape ||

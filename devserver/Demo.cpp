@@ -1589,18 +1589,18 @@ void DesignHeatNetworks(TStorage& db, int model, bool adjust)
         for (const TSourceKind& k : SourceKinds()) {
             if (k.Tip != SchemTip::Potreb || k.SysType != w.Type)
                 continue;
-            const auto has = [&](const QString& f) {
-                return std::any_of(k.Columns.cbegin(), k.Columns.cend(), [&](const auto& c) { return c.Field == f; });
-            };
-            const bool shaib = has(QStringLiteral("KolShaib"));
+            const bool shaib = FindSourceColumn(k, QStringLiteral("KolShaib")) != nullptr;
             const std::pair<QString, double> values[] = {
                 {shaib ? QStringLiteral("KolShaib") : QStringLiteral("Kol"), 1},
                 {shaib ? QStringLiteral("DiamShaib") : QStringLiteral("Diam"), w.Diam}};
             for (const auto& [field, value] : values) {
-                if (!has(field))
+                const TSourceColumn* column = FindSourceColumn(k, field);
+                if (!column)
                     continue;
-                const TSourcePlace place = SourcePlace(k.Table, field);
-                const int key = place.BySystem ? w.System : w.Consumer;
+                const TSourcePlace place = SourcePlace(k, *column);
+                if (place.KeyOf == TSourcePlace::TKeyOf::Address)
+                    continue;
+                const int key = place.BySystem() ? w.System : w.Consumer;
                 statement(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(place.Table, place.Key))
                     .Run({key});
                 statement(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(place.Table, place.Column, place.Key))

@@ -33,6 +33,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1689,7 +1692,14 @@ std::optional<TSheetReader> TSheetReader::Open(const QString& fileName, QString*
     ++gReadsGoingOn;
     const auto done = qScopeGuard([] { --gReadsGoingOn; });
     TReadBudget budget;
-    return ReadFile(fileName, budget, error);
+    std::optional<TSheetReader> sheet = ReadFile(fileName, budget, error);
+#if defined(__GLIBC__)
+    // What a refused read took goes back to the system at once: the parser's many small
+    // blocks would otherwise stay with the allocator as free memory of this process.
+    if (!sheet)
+        malloc_trim(0);
+#endif
+    return sheet;
 }
 
 std::optional<TSheetReader> TSheetReader::OpenWaiting(const QString& fileName, QString* error)

@@ -141,15 +141,21 @@ BENCHMARK(BM_ReadCraftedXlsx)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->
 // its own while this thread's event loop waits): 0 and 1 an ".xls" of 4 and 8 sheets each
 // declaring 65536 x 256 cells, 2 an ".xlsx" of 3.5 million one-digit cells, 3 a sheet of 100 MB
 // of "<x/>", 4 the workbook part, its relations and the sheet of 6 MB of "<x/>" each, 5 the
-// workbook part alone of 100 MB of "<x/>", 6 a named pipe in place of a file. Every one is
-// refused. The memory: for an ".xls" the peak of the child that reads it, less what this
-// process held when it started it (the child starts as its copy); for the others how far this
-// process's peak grew. A smoke run makes the ".xlsx" kinds a twentieth as large and narrows the
-// bounds with them.
+// workbook part alone of 100 MB of "<x/>", 6 a named pipe in place of a file, 7 a sheet of 4
+// million elements open within one another, 8 1.8 million one-digit cells and then that nesting,
+// 9 that nesting in a shared string and 10 in the workbook part, 11 a package of 100 000 parts
+// and 12 one of 1000 parts whose directory holds 60 MB of fields, 13 a sheet of 4 million
+// elements each named anew. Every one is refused. The
+// memory: for an ".xls" the peak of the child that reads it, less what this process held when it
+// started it (the child starts as its copy); for the others how far this process's peak grew,
+// and how far its resident memory stays above what it was once the read is refused. A smoke run
+// makes the ".xlsx" kinds a twentieth as large (the packages of many parts a fifth) and narrows
+// the bounds with them.
 void BM_ReadHostile(benchmark::State& state)
 {
     const int kind = int(state.range(0));
-    const double scale = BenchSmoke() ? 0.05 : 1;
+    const bool parts = kind == 11 || kind == 12;
+    const double scale = BenchSmoke() ? (parts ? 0.2 : 0.05) : 1;
     const TScopedSheetLimits limits([](TSheetReader::TLimits& l) {
         if (BenchSmoke()) {
             l.HeldBytes = qint64(1) << 20;
@@ -165,7 +171,7 @@ void BM_ReadHostile(benchmark::State& state)
     else if (kind == 6)
         written = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     else
-        written = WriteCraftedXlsx(path, TCraftedXlsx(kind - 2), scale);
+        written = WriteCraftedXlsx(path, TCraftedXlsx(kind < 6 ? kind - 2 : kind - 3), scale);
     if (!written) {
         state.SkipWithError("the workbook was not written");
         return;
@@ -173,6 +179,7 @@ void BM_ReadHostile(benchmark::State& state)
     long growth = 0;
     long childPeak = 0;
     long own = 0;
+    long kept = 0;
     QString error;
     for (auto _ : state) {
         ResetPeak();
@@ -182,8 +189,10 @@ void BM_ReadHostile(benchmark::State& state)
             state.SkipWithError("a hostile workbook was read");
         childPeak = std::max(childPeak, TSheetReader::LastChildPeakKb());
         growth = std::max(growth, (xls ? TSheetReader::LastChildPeakKb() : PeakKb()) - before);
+        kept = std::max(kept, StatusKb("VmRSS:") - own);
     }
     state.counters["peak_growth_kB"] = double(growth);
+    state.counters["kept_after_kB"] = double(kept);
     if (xls) {
         // The child's own peak beside this process's resident memory when it started it.
         state.counters["child_peak_kB"] = double(childPeak);
@@ -192,7 +201,7 @@ void BM_ReadHostile(benchmark::State& state)
     state.counters["file_kB"] = kind == 6 ? 0 : double(QFile(path).size()) / 1024;
     state.SetLabel(error.toStdString());
 }
-BENCHMARK(BM_ReadHostile)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadHostile)->DenseRange(0, 13)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -29,18 +29,28 @@ const QString kNoUpdateFile = QStringLiteral(
 const QString kNoInstalledFile = QStringLiteral("Не удалось произвести обновление (не найден существующий файл)! "
                                                 "Пожалуйста, обратитесь к системному администратору");
 const QString kUpdateFailed = QStringLiteral("Ошибка обновления программы!");
-const QString kNoUpdateKey =
-    QStringLiteral("Обновление программы не установлено: не задан ключ проверки подписи обновлений "
-                   "(PublicKey в разделе [Update] файла VDclient.ini или ключ, заданный при сборке программы)");
+const QString kKeyPlace =
+    QStringLiteral("(PublicKey в разделе [Update] файла VDclient.ini или ключ, заданный при сборке программы)");
 
-// No key named: nothing may be installed, whatever the folder holds. The message log says why.
+// Why nothing of an update is installed, in the message log: the boxes say only that it failed.
+void LogRefusal(const QString& why)
+{
+    const QString text = QStringLiteral("Обновление программы не установлено: ") + why;
+    qWarning("Self-update: %s", qPrintable(text));
+    if (MsgForm)
+        MsgForm->AddMsg(text, QString(), QString(), QString(), false);
+}
+
+// No key named, or what is named is no key: nothing may be installed, whatever the folder holds,
+// and nothing is asked. The message log says why.
 bool RefusedForWantOfKey(const TIniFile& ini)
 {
-    if (UpdatePublicKey(ini).Named)
+    const TUpdateKey key = UpdatePublicKey(ini);
+    if (key.Named && !key.Key.isEmpty())
         return false;
-    qWarning("Self-update: no public key named; nothing is installed");
-    if (MsgForm)
-        MsgForm->AddMsg(kNoUpdateKey, QString(), QString(), QString(), false);
+    LogRefusal(key.Named ? QStringLiteral("ключ проверки подписи обновлений ") + kKeyPlace +
+                QStringLiteral(" не является ключом: нужны его 32 байта в base64")
+                         : QStringLiteral("не задан ключ проверки подписи обновлений ") + kKeyPlace);
     return true;
 }
 
@@ -261,11 +271,12 @@ private:
 class TManifestSource
 {
 public:
-    explicit TManifestSource(std::function<bool(const QString&, QByteArray&)> read, QByteArray key)
-        : fRead(std::move(read)), fKey(std::move(key))
+    // read fetches a file of the update's folder, which where names for the message log.
+    TManifestSource(std::function<bool(const QString&, QByteArray&)> read, QByteArray key, QString where)
+        : fRead(std::move(read)), fKey(std::move(key)), fWhere(std::move(where))
     {}
 
-    // False when the list cannot be read or does not verify.
+    // False when the list cannot be read or does not verify; the message log says why.
     bool Ensure()
     {
         if (fLoaded)
@@ -273,10 +284,17 @@ public:
         fLoaded = true;
         QByteArray text, signature;
         QString error;
-        fValid = fRead(kUpdateManifestName, text) && fRead(kUpdateSignatureName, signature) &&
-            fManifest.Load(text, signature, fKey, error);
-        if (!error.isEmpty())
-            qWarning("Self-update: %s", qPrintable(error));
+        for (const QString& name : {kUpdateManifestName, kUpdateSignatureName}) {
+            if (!fRead(name, name == kUpdateManifestName ? text : signature)) {
+                LogRefusal(QStringLiteral("%1 нет подписанного списка файлов (%2 и %3) или он длиннее %4 КБ")
+                               .arg(fWhere, kUpdateManifestName, kUpdateSignatureName)
+                               .arg(kUpdateManifestMaxSize >> 10));
+                return false;
+            }
+        }
+        fValid = fManifest.Load(text, signature, fKey, error);
+        if (!fValid)
+            LogRefusal(error);
         return fValid;
     }
     const TUpdateManifestEntry* Find(const QString& path) const { return fValid ? fManifest.Find(path) : nullptr; }
@@ -284,10 +302,21 @@ public:
 private:
     std::function<bool(const QString&, QByteArray&)> fRead;
     QByteArray fKey;
+    QString fWhere;
     TUpdateManifest fManifest;
     bool fLoaded = false;
     bool fValid = false;
 };
+
+QString NotListed(const QString& file)
+{
+    return QStringLiteral("подписанный список файлов не называет файл %1").arg(file);
+}
+QString NotAsListed(const QString& file)
+{
+    return QStringLiteral("файл %1 не такой, каким его называет подписанный список файлов (размер или SHA-256)")
+        .arg(file);
+}
 
 // The steps of the update from the shared folder; false when one failed.
 class TFolderUpdate
@@ -297,7 +326,8 @@ public:
         : fShared(shared),
           fDir(dir),
           fSwap(dir),
-          fManifest([shared](const QString& name, QByteArray& data) { return ReadSmallFile(shared + name, data); }, key)
+          fManifest([shared](const QString& name, QByteArray& data) { return ReadSmallFile(shared + name, data); }, key,
+              QStringLiteral("в папке обновления"))
     {}
 
     // Stages a file of the shared folder for its place in the program's folder.
@@ -308,8 +338,7 @@ public:
         const TUpdateManifestEntry* entry = fManifest.Find(relative);
         if (entry && fSwap.StageCopy(fShared + relative, relative, *entry))
             return true;
-        qWarning("Self-update: %s %s", qPrintable(relative),
-            entry ? "does not match the list of files" : "is not in the list of files");
+        LogRefusal(entry ? NotAsListed(relative) : NotListed(relative));
         return false;
     }
 
@@ -471,7 +500,7 @@ bool TSelfUpdate::UpdateOverFtp(TIniFile& ini)
                 return true;
             });
         },
-        UpdatePublicKey(ini).Key);
+        UpdatePublicKey(ini).Key, QStringLiteral("в папке обновления на FTP сервере"));
     if (!manifest.Ensure())
         return failed(QStringLiteral("no signed list of files"));
 
@@ -484,14 +513,18 @@ bool TSelfUpdate::UpdateOverFtp(TIniFile& ini)
         const QString& remote = file.first;
         const QString& local = file.second;
         const TUpdateManifestEntry* entry = manifest.Find(remote);
-        if (!entry)
+        if (!entry) {
+            LogRefusal(NotListed(remote));
             return failed(QStringLiteral("the list of files does not name ") + remote);
+        }
         const bool ok = swap.StageFetched(local, *entry, [&](QIODevice& out) {
             SetWaitMax(static_cast<int>(qMin<qint64>(entry->Size, INT_MAX)));
             return ftp.Download(
                 remote, entry->Size, [&out](const char* d, qint64 n) { return out.write(d, n) == n; },
                 [](qint64 received) { SetWaitPos(static_cast<int>(qMin<qint64>(received, INT_MAX))); });
         });
+        if (!ok && ftp.LastError().isEmpty())
+            LogRefusal(NotAsListed(remote));
         if (!ok)
             return failed(remote + QStringLiteral(": ") +
                 (ftp.LastError().isEmpty() ? QStringLiteral("does not match the list of files") : ftp.LastError()));

@@ -79,15 +79,15 @@ bool TUpdateManifest::Load(
 {
     fEntries.clear();
     if (!SodiumReady()) {
-        error = QStringLiteral("no cryptographic library");
+        error = QStringLiteral("библиотека проверки подписей не запускается");
         return false;
     }
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES) {
-        error = QStringLiteral("no public key to verify the update with");
+        error = QStringLiteral("не задан ключ проверки подписи обновлений");
         return false;
     }
     if (text.size() > kUpdateManifestMaxSize) {
-        error = QStringLiteral("the list of files is too long");
+        error = QStringLiteral("список файлов длиннее %1 КБ").arg(kUpdateManifestMaxSize >> 10);
         return false;
     }
     const QByteArray signature =
@@ -96,11 +96,11 @@ bool TUpdateManifest::Load(
         crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
             reinterpret_cast<const unsigned char*>(text.constData()), static_cast<unsigned long long>(text.size()),
             reinterpret_cast<const unsigned char*>(publicKey.constData())) != 0) {
-        error = QStringLiteral("the signature of the list of files does not verify");
+        error = QStringLiteral("подпись списка файлов не сходится с ключом проверки подписи обновлений");
         return false;
     }
     if (!text.isEmpty() && !text.endsWith('\n')) {
-        error = QStringLiteral("the list of files is cut short");
+        error = QStringLiteral("список файлов обрывается посреди строки");
         return false;
     }
     std::vector<TUpdateManifestEntry> entries;
@@ -108,12 +108,12 @@ bool TUpdateManifest::Load(
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         TUpdateManifestEntry entry;
         if (!ParseLine(lines[i], entry)) {
-            error = QStringLiteral("line %1 of the list of files is refused").arg(i + 1);
+            error = QStringLiteral("строка %1 списка файлов неверна или называет путь вне папки программы").arg(i + 1);
             return false;
         }
         for (const auto& e : entries)
             if (e.Path == entry.Path) {
-                error = QStringLiteral("line %1 of the list of files names a file twice").arg(i + 1);
+                error = QStringLiteral("строка %1 списка файлов называет файл второй раз").arg(i + 1);
                 return false;
             }
         entries.push_back(std::move(entry));

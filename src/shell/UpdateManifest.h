@@ -37,7 +37,8 @@ class TUpdateManifest
 public:
     // Checks the signature first and parses only a signed list. A list with
     // any line that is not well formed, a path that leaves the program's folder
-    // or a path named twice is refused whole. False with a reason in error.
+    // or a path named twice is refused whole. False with the reason in error,
+    // in words for the message log.
     bool Load(const QByteArray& text, const QByteArray& signatureFile, const QByteArray& publicKey, QString& error);
 
     // The entry for a path, compared as written in the list; nullptr when the

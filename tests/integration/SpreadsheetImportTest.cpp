@@ -695,6 +695,61 @@ TEST_F(ObjectImportTest, ABadWorkbookAndAnImportWithoutOne)
     EXPECT_FALSE(second.Texts.contains(QStringLiteral("Файл не загружен")));
 }
 
+// A workbook loaded after a refused one: while it is read the window no longer says the earlier
+// one failed, and once it is read it says "Файл загружен" over a result list without the earlier
+// refusal; a refused one after a loaded one keeps none of its columns.
+TEST_F(ObjectImportTest, ALoadSaysOnlyWhatTheLastWorkbookDid)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_TRUE(f);
+    QTemporaryDir dir;
+    const QString bad = NotABook(dir, QStringLiteral("не книга.xlsx"), "PK\x03\x04 не архив");
+    // Seventy thousand cells: read for a while, as the window's loop goes on.
+    const QString good = dir.filePath(QStringLiteral("книга.xlsx"));
+    ASSERT_TRUE(WriteCraftedXlsx(good, TCraftedXlsx::ManyShortCells, 0.02));
+    TDialogRecorder boxes;
+    bool checked = false;
+    boxes.OnModal = [&](QDialog& d) {
+        auto* w = qobject_cast<TExcelImportForm*>(&d);
+        if (!w)
+            return;
+        auto* status = Find<QLabel>(w, QStringLiteral("StatusLabel"));
+        auto* memo = Find<QPlainTextEdit>(w, QStringLiteral("ResultMemo"));
+        boxes.Script.push_back(TDialogAnswer::File(bad));
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обзор"))));
+        ASSERT_EQ(status->text(), QStringLiteral("Ошибка загрузки файла!"));
+        ASSERT_TRUE(memo->toPlainText().startsWith(QStringLiteral("Книга не прочитана: ")));
+
+        // What the window shows while the next workbook is read.
+        QStringList shown;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (TSheetReader::ReadsGoingOn() > 0)
+                shown << status->text() + QLatin1Char('|') + memo->toPlainText();
+        });
+        boxes.Script.push_back(TDialogAnswer::File(good));
+        timer.start();
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обзор"))));
+        timer.stop();
+        ASSERT_FALSE(shown.isEmpty()) << "the window's event loop stood still while the workbook was read";
+        shown.removeDuplicates();
+        EXPECT_EQ(shown, QStringList {QStringLiteral("Файл не загружен|Результаты импорта")});
+        EXPECT_EQ(status->text(), QStringLiteral("Файл загружен"));
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("Результаты импорта"));
+        EXPECT_EQ(Find<QTreeWidget>(w, QStringLiteral("ParamsVST"))->topLevelItemCount(), 1000);
+
+        boxes.Script.push_back(TDialogAnswer::File(bad));
+        ASSERT_TRUE(Click(FindButton(w, QStringLiteral("Обзор"))));
+        EXPECT_EQ(status->text(), QStringLiteral("Ошибка загрузки файла!"));
+        EXPECT_EQ(Find<QTreeWidget>(w, QStringLiteral("ParamsVST"))->topLevelItemCount(), 0);
+        EXPECT_EQ(Find<QComboBox>(w, QStringLiteral("SetCapCB"))->count(), 0);
+        checked = true;
+    };
+    EXPECT_TRUE(Trigger(FindAction(f, QStringLiteral("acImportExcel"))));
+    EXPECT_TRUE(checked);
+}
+
 // A crafted workbook chosen in either import window is refused while the window stays alive:
 // its event loop runs during the read (a timer fires while the read goes on), the object
 // import says "Ошибка загрузки файла!" and why, never "Файл загружен", and keeps no columns;
@@ -729,7 +784,8 @@ TEST_F(ObjectImportTest, CraftedWorkbooksAreRefusedWhileTheWindowStaysAlive)
     cases.append({cells, QStringLiteral("данные книги больше 4 МБ, которые может удержать импорт"), true});
     const QString bomb = dir.filePath(QStringLiteral("элементы.xlsx"));
     ASSERT_TRUE(WriteCraftedXlsx(bomb, TCraftedXlsx::SpreadTinyElements, 1 / 6.0));
-    cases.append({bomb, QStringLiteral("связи книги: в книге больше 1000000 элементов"), true});
+    cases.append(
+        {bomb, QStringLiteral("связи книги: в книге намного больше элементов разметки, чем нужно её ячейкам"), true});
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File.toStdString());

@@ -376,18 +376,33 @@ TEST_F(SelfUpdateTest, ALibraryThatTheListDoesNotNameIsNotCopied)
     EXPECT_FALSE(QFileInfo::exists(App + "/ijl20.dll"));
 }
 
-// Each bad update leaves the installed files exactly as they were, says so
-// and lets the program start.
+// The message log's texts, one a line.
+std::string LogLines(TMsgForm& log)
+{
+    QStringList lines;
+    for (const TMsgNode& n : log.Model()->Entries())
+        lines << n.Msg;
+    return Lines(lines);
+}
+
+const QString kRefused = QStringLiteral("Обновление программы не установлено: ");
+
+// Each bad update leaves the installed files exactly as they were, says so,
+// puts why in the message log and lets the program start.
 TEST_F(SelfUpdateTest, AnUpdateThatDoesNotVerifyLeavesTheProgramAsItWas)
 {
     struct TCase
     {
         const char* name;
         std::function<void(SelfUpdateTest&)> spoil;
+        QString why;
     } cases[] = {
-        {"a file changed after signing", [](SelfUpdateTest& t) { Write(t.Shared + "/VDclient", "NEW program", kNew); }},
+        {"a file changed after signing", [](SelfUpdateTest& t) { Write(t.Shared + "/VDclient", "NEW program", kNew); },
+            QStringLiteral(
+                "файл VDclient не такой, каким его называет подписанный список файлов (размер или SHA-256)")},
         {"a file the list does not name",
-            [](SelfUpdateTest& t) { t.Sign(t.Shared, {QStringLiteral("VDserverN.tlb")}); }},
+            [](SelfUpdateTest& t) { t.Sign(t.Shared, {QStringLiteral("VDserverN.tlb")}); },
+            QStringLiteral("подписанный список файлов не называет файл VDclient")},
         {"signed with another key",
             [](SelfUpdateTest& t) {
                 const QString other = t.Key + ".other";
@@ -396,31 +411,45 @@ TEST_F(SelfUpdateTest, AnUpdateThatDoesNotVerifyLeavesTheProgramAsItWas)
                 RunTool(kScripts + "/sign-update",
                     {QStringLiteral("sign"), other, t.Shared, QStringLiteral("VDclient"),
                         QStringLiteral("VDserverN.tlb")});
-            }},
+            },
+            QStringLiteral("подпись списка файлов не сходится с ключом проверки подписи обновлений")},
         {"a signature that is not one",
-            [](SelfUpdateTest& t) { Write(t.Shared + "/" + kUpdateSignatureName, "bm90IGEgc2lnbmF0dXJl\n", kOld); }},
-        {"no list at all", [](SelfUpdateTest& t) { QFile::remove(t.Shared + "/" + kUpdateManifestName); }},
+            [](SelfUpdateTest& t) { Write(t.Shared + "/" + kUpdateSignatureName, "bm90IGEgc2lnbmF0dXJl\n", kOld); },
+            QStringLiteral("подпись списка файлов не сходится с ключом проверки подписи обновлений")},
+        {"no list at all", [](SelfUpdateTest& t) { QFile::remove(t.Shared + "/" + kUpdateManifestName); },
+            QStringLiteral("в папке обновления нет подписанного списка файлов (VDupdate.manifest и "
+                           "VDupdate.manifest.sig) или он длиннее 1024 КБ")},
+        {"no signature", [](SelfUpdateTest& t) { QFile::remove(t.Shared + "/" + kUpdateSignatureName); },
+            QStringLiteral("в папке обновления нет подписанного списка файлов (VDupdate.manifest и "
+                           "VDupdate.manifest.sig) или он длиннее 1024 КБ")},
         {"a list naming a path outside the program's folder",
             [](SelfUpdateTest& t) {
                 t.SignText(t.Shared,
                     Line("new program", "VDclient") + Line("new library", "VDserverN.tlb") +
                         Line("new program", "../VDclient"));
-            }},
+            },
+            QStringLiteral("строка 3 списка файлов неверна или называет путь вне папки программы")},
         {"a list naming an absolute path",
             [](SelfUpdateTest& t) {
                 t.SignText(t.Shared, Line("new program", "VDclient") + Line("new library", "/etc/VDserverN.tlb"));
-            }},
+            },
+            QStringLiteral("строка 2 списка файлов неверна или называет путь вне папки программы")},
         {"a list changed after signing",
             [](SelfUpdateTest& t) {
                 QFile f(t.Shared + "/" + kUpdateManifestName);
                 ASSERT_TRUE(f.open(QIODevice::Append));
                 f.write(Line("other", "ijl20.dll"));
-            }},
+            },
+            QStringLiteral("подпись списка файлов не сходится с ключом проверки подписи обновлений")},
         {"a file longer than listed",
             [](SelfUpdateTest& t) {
                 t.SignText(t.Shared, Line("new progra", "VDclient") + Line("new library", "VDserverN.tlb"));
-            }},
+            },
+            QStringLiteral(
+                "файл VDclient не такой, каким его называет подписанный список файлов (размер или SHA-256)")},
     };
+    TMsgForm log(nullptr);
+    log.Init();
     UseSharedFolder();
     Write(App + "/VDclient.old", "older program", kOld.addDays(-1));
     for (const auto& c : cases) {
@@ -431,22 +460,41 @@ TEST_F(SelfUpdateTest, AnUpdateThatDoesNotVerifyLeavesTheProgramAsItWas)
         c.spoil(*this);
         const TSnapshot before = Snapshot(App);
         Boxes.Texts.clear();
+        log.Model()->Clear();
         EXPECT_FALSE(TSelfUpdate(Program).UpdateFromFolder(*Ini));
         EXPECT_EQ(Lines(Boxes.Texts), Lines((QStringList {kStarted, kFailed})));
+        EXPECT_EQ(LogLines(log), Lines(QStringList {kRefused + c.why}));
         EXPECT_EQ(Snapshot(App), before);
     }
 }
 
-TEST_F(SelfUpdateTest, AKeySettingThatHoldsNoKeyVerifiesNothing)
+// A key setting that holds no key (not base64, or not 32 bytes) is refused as a missing key is:
+// nothing is installed from the folder or over FTP, nothing is asked, and the message log says
+// what is wrong with the setting, once for each way.
+TEST_F(SelfUpdateTest, AKeySettingThatHoldsNoKeyInstallsNothingAndTheMessageLogSaysWhy)
 {
+    TMsgForm log(nullptr);
+    log.Init();
     UseSharedFolder();
     Write(Shared + "/VDclient", "new program", kNew);
     Sign(Shared, {QStringLiteral("VDclient")});
-    ASSERT_TRUE(Ini->WriteString("Update", "PublicKey", QStringLiteral("not a key")));
-    const TSnapshot before = Snapshot(App);
-    EXPECT_FALSE(TSelfUpdate(Program).UpdateFromFolder(*Ini));
-    EXPECT_EQ(Lines(Boxes.Texts), Lines((QStringList {kStarted, kFailed})));
-    EXPECT_EQ(Snapshot(App), before);
+    UseFtp(1, QStringLiteral("secret")); // nothing listens there: the update must not even try
+    const QString noKey = kRefused +
+        QStringLiteral("ключ проверки подписи обновлений (PublicKey в разделе [Update] файла VDclient.ini или ключ, "
+                       "заданный при сборке программы) не является ключом: нужны его 32 байта в base64");
+    for (const QString& key : {QStringLiteral("not a key"), QString::fromLatin1(QByteArray(31, 'k').toBase64())}) {
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_TRUE(Ini->WriteString("Update", "PublicKey", key));
+        const TSnapshot before = Snapshot(App);
+        Boxes.Texts.clear();
+        log.Model()->Clear();
+        TSelfUpdate update(Program);
+        EXPECT_FALSE(update.UpdateFromFolder(*Ini));
+        EXPECT_FALSE(update.UpdateOverFtp(*Ini));
+        EXPECT_EQ(Lines(Boxes.Texts), "");
+        EXPECT_EQ(LogLines(log), Lines(QStringList {noKey, noKey}));
+        EXPECT_EQ(Snapshot(App), before);
+    }
 }
 
 // Neither the settings nor the build name a key: nothing is installed from the folder or over
@@ -615,6 +663,7 @@ TEST_F(SelfUpdateTest, FtpUpdateThatFailsLeavesTheProgramAsItWas)
                     Line(QByteArray(300000, 'p'), "VDclient.bin") + Line("new library", "VDserverN.tlb") +
                         Line("x", "../../x"));
             }},
+        {"no signed list", {}, [](SelfUpdateTest& t) { QFile::remove(t.Ftp + "/upd/" + kUpdateManifestName); }},
         {"no such folder", {},
             [](SelfUpdateTest& t) { ASSERT_TRUE(t.Ini->WriteString("FTPUpdate", "path", QStringLiteral("none"))); }},
         {"no such file", {},
@@ -622,8 +671,11 @@ TEST_F(SelfUpdateTest, FtpUpdateThatFailsLeavesTheProgramAsItWas)
                 ASSERT_TRUE(t.Ini->WriteString("FTPUpdate", "fileName", QStringLiteral("none")));
             }},
     };
+    TMsgForm log(nullptr);
+    log.Init();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        log.Model()->Clear();
         TFtpServer server(Ftp, QStringLiteral("updater"), QStringLiteral("pw"), c.serverOptions);
         ASSERT_GT(server.Port, 0);
         UseFtp(server.Port, QStringLiteral("pw"));
@@ -636,6 +688,11 @@ TEST_F(SelfUpdateTest, FtpUpdateThatFailsLeavesTheProgramAsItWas)
         EXPECT_FALSE(TSelfUpdate(Program).UpdateOverFtp(*Ini));
         const bool early = QByteArray(c.name).startsWith("no such");
         EXPECT_EQ(Lines(Boxes.Texts), Lines(early ? QStringList {kFailed} : (QStringList {kFtpStarted, kFailed})));
+        if (c.name == std::string("no signed list"))
+            EXPECT_EQ(LogLines(log),
+                Lines(QStringList {kRefused +
+                    QStringLiteral("в папке обновления на FTP сервере нет подписанного списка файлов "
+                                   "(VDupdate.manifest и VDupdate.manifest.sig) или он длиннее 1024 КБ")}));
         EXPECT_EQ(Snapshot(App), before);
         EXPECT_FALSE(WaitForm) << "the wait window is gone";
     }

@@ -28,7 +28,7 @@ bool WriteStreamedPackage(const QString& path, const QList<TStreamedPart>& parts
         };
         put(p.Head);
         for (qint64 i = 0; i < p.Repeat && ok; ++i)
-            put(p.Body);
+            put(p.Make ? p.Make(i) : p.Body);
         put(p.Tail);
         zipCloseFileInZip(zip);
     }
@@ -133,6 +133,41 @@ bool WriteDeclaredXls(const QString& path, int sheets, quint32 rows, quint16 col
     return f.open(QIODevice::WriteOnly) && f.write(CompoundFileWithStream(QStringLiteral("Workbook"), stream)) > 0;
 }
 
+namespace {
+
+// A package of that many empty stored parts, each with that many bytes of fields in the
+// archive's directory alone, and then the sheet.
+bool WriteManyParts(const QString& path, qint64 parts, int fieldBytes, const QByteArray& sheet)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    // One field of a kind no reader knows, as long as asked.
+    QByteArray field;
+    if (fieldBytes >= 4) {
+        field.append(char(0xFE)).append(char(0xCA));
+        field.append(char((fieldBytes - 4) & 0xFF)).append(char((fieldBytes - 4) >> 8));
+        field.append(QByteArray(fieldBytes - 4, 'f'));
+    }
+    bool ok = true;
+    for (qint64 i = 0; i < parts && ok; ++i) {
+        zip_fileinfo info {};
+        const QByteArray name = "xl/media/part" + QByteArray::number(i) + ".bin";
+        ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0,
+                 field.isEmpty() ? nullptr : field.constData(), uInt(field.size()), nullptr, 0, 0, 1) == ZIP_OK &&
+            zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    zip_fileinfo info {};
+    ok = ok &&
+        zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+            Z_BEST_SPEED, 1) == ZIP_OK &&
+        zipWriteInFileInZip(zip, sheet.constData(), unsigned(sheet.size())) == ZIP_OK &&
+        zipCloseFileInZip(zip) == ZIP_OK;
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+} // namespace
+
 bool WriteCraftedXlsx(const QString& path, TCraftedXlsx kind, double scale)
 {
     const auto times = [scale](qint64 n) { return std::max<qint64>(1, qint64(std::llround(double(n) * scale))); };
@@ -148,6 +183,7 @@ bool WriteCraftedXlsx(const QString& path, TCraftedXlsx kind, double scale)
     const QByteArray relsTail = "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
     const QByteArray tiny = QByteArray("<x/>").repeated(1 << 18); // 1 MB
     const QByteArray goodRow = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    const QByteArray nested = QByteArray("<x>").repeated(1 << 18); // 262 144 levels
     switch (kind) {
     case TCraftedXlsx::ManyShortCells: {
         const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(1000) + "</row>";
@@ -163,6 +199,35 @@ bool WriteCraftedXlsx(const QString& path, TCraftedXlsx kind, double scale)
         return WriteStreamedPackage(path,
             {{workbook, workbookHead, tiny, times(100), workbookTail}, {rels, relsHead, {}, 0, relsTail},
                 {sheet, kSheetHead + goodRow + kSheetTail, {}, 0, {}}});
+    case TCraftedXlsx::DeepNesting:
+        return WriteStreamedPackage(path, {{sheet, kSheetHead, nested, times(16), kSheetTail}});
+    case TCraftedXlsx::CellsThenNesting: {
+        const QByteArray row = "<row>" + QByteArray("<c><v>1</v></c>").repeated(1000) + "</row>";
+        return WriteStreamedPackage(path, {{sheet, kSheetHead, row, times(1800), nested.repeated(int(times(16)))}});
+    }
+    case TCraftedXlsx::NestedSharedStrings:
+        return WriteStreamedPackage(path,
+            {{QStringLiteral("xl/sharedStrings.xml"), "<sst><si>", nested, times(16), "</si></sst>"},
+                {sheet, kSheetHead + goodRow + kSheetTail, {}, 0, {}}});
+    case TCraftedXlsx::NestedWorkbookPart:
+        return WriteStreamedPackage(path,
+            {{workbook, workbookHead, nested, times(16), workbookTail}, {rels, relsHead, {}, 0, relsTail},
+                {sheet, kSheetHead + goodRow + kSheetTail, {}, 0, {}}});
+    case TCraftedXlsx::ManyParts:
+        return WriteManyParts(path, times(100'000), 0, kSheetHead + goodRow + kSheetTail);
+    case TCraftedXlsx::HugeDirectory:
+        return WriteManyParts(path, times(1000), 60'000, kSheetHead + goodRow + kSheetTail);
+    case TCraftedXlsx::ManyNames: {
+        TStreamedPart part {sheet, kSheetHead, {}, times(4000), goodRow + kSheetTail};
+        part.Make = [](qint64 i) {
+            QByteArray names;
+            const QByteArray stem = "<n" + QByteArray::number(i) + "_";
+            for (int k = 0; k < 1000; ++k)
+                names += stem + QByteArray::number(k) + "/>";
+            return names;
+        };
+        return WriteStreamedPackage(path, {part});
+    }
     }
     return false;
 }

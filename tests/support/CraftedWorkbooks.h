@@ -11,7 +11,8 @@
 
 #include <functional>
 
-// A package part: its head, its body repeated, then its tail.
+// A package part: its head, its body repeated, then its tail. A body made anew for each
+// repetition (from its number) when Make is set.
 struct TStreamedPart
 {
     QString Name;
@@ -19,6 +20,7 @@ struct TStreamedPart
     QByteArray Body;
     qint64 Repeat = 0;
     QByteArray Tail;
+    std::function<QByteArray(qint64)> Make = {};
 };
 
 // Writes a zip package of those parts, each deflated as it is written.
@@ -38,6 +40,13 @@ enum class TCraftedXlsx {
     TinyElements, // a sheet of 100 MB of "<x/>"
     SpreadTinyElements, // the workbook part, its relations and the sheet, 6 MB of "<x/>" each
     WorkbookPartBomb, // the workbook part alone 100 MB of "<x/>" before its sheet, the sheet well made
+    DeepNesting, // a sheet of 4 million "<x>" open within one another
+    CellsThenNesting, // 1.8 million one-digit cells in rows of a thousand, then 4 million "<x>"
+    NestedSharedStrings, // a shared string of 4 million "<x>" open within one another
+    NestedWorkbookPart, // the workbook part, 4 million "<x>" open within one another
+    ManyParts, // 100 000 empty parts beside a well-made sheet
+    HugeDirectory, // 1000 empty parts of 60 000 bytes of fields each in the directory alone (zip64)
+    ManyNames, // a sheet of 4 million empty elements, each of a name of its own
 };
 // scale shrinks each (1 for the full size; a smoke run takes less).
 bool WriteCraftedXlsx(const QString& path, TCraftedXlsx kind, double scale = 1);

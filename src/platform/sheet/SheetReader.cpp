@@ -3,9 +3,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
-#include <QTimer>
-#include <QTemporaryFile>
 #include <QStringDecoder>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
 
 #include <expat.h>
 #include <freexl.h>
@@ -20,7 +22,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +33,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -835,45 +843,252 @@ public:
     virtual bool Text(std::string_view text) = 0;
 };
 
+// The parts of a package by their names, from the archive's directory walked once, within the
+// read's deadline: looking a part up by its name walks the whole directory again each time, and a
+// crafted one of many entries or long fields would then cost seconds a part. A package of far
+// more entries than any workbook holds, or whose directory is far larger than any workbook's, is
+// refused before the walk goes on. Names compare without regard to case, as the package format
+// says (ASCII letters, as minizip compares them).
+class TPackage
+{
+public:
+    // A workbook of a thousand sheets holds a few thousand parts.
+    static constexpr quint64 kMaxParts = 10'000;
+    // A directory entry costs its fixed 46 bytes, its name and its fields: a workbook's are
+    // about a hundred bytes each.
+    static constexpr qint64 kMaxDirectoryBytes = qint64(4) << 20;
+
+    explicit TPackage(unzFile zip) : fZip(zip) {}
+    unzFile Zip() const { return fZip; }
+
+    // Walks the directory: false, with why, when it is refused or broken.
+    bool Index(const TReadBudget& budget, QString& why)
+    {
+        unz_global_info64 global {};
+        if (unzGetGlobalInfo64(fZip, &global) != UNZ_OK)
+            return Refuse(why, QStringLiteral("оглавление архива не читается"));
+        if (global.number_entry > kMaxParts)
+            return Refuse(why, TooManyText());
+        // Longer names are no part a workbook's reader looks up.
+        char name[1024];
+        qint64 bytes = 0;
+        quint64 walked = 0;
+        int next = unzGoToFirstFile(fZip);
+        for (; next == UNZ_OK; next = unzGoToNextFile(fZip)) {
+            if (budget.Late())
+                return Refuse(why, budget.LateText());
+            if (++walked > kMaxParts)
+                return Refuse(why, TooManyText());
+            unz_file_info64 info {};
+            unz64_file_pos at {};
+            if (unzGetCurrentFileInfo64(fZip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+                unzGetFilePos64(fZip, &at) != UNZ_OK)
+                return Refuse(why, QStringLiteral("оглавление архива повреждено"));
+            bytes += 46 + qint64(info.size_filename) + qint64(info.size_file_extra) + qint64(info.size_file_comment);
+            if (bytes > kMaxDirectoryBytes)
+                return Refuse(why, QStringLiteral("оглавление архива намного больше, чем бывает у книги"));
+            if (info.size_filename < sizeof name)
+                fParts.try_emplace(QByteArray(name, qsizetype(info.size_filename)).toLower(), at);
+        }
+        if (next != UNZ_END_OF_LIST_OF_FILE)
+            return Refuse(why, QStringLiteral("оглавление архива повреждено"));
+        return true;
+    }
+    // The place of the part of that name; nullptr when the package holds none.
+    const unz64_file_pos* Find(const QString& name) const
+    {
+        const auto i = fParts.find(name.toUtf8().toLower());
+        return i == fParts.end() ? nullptr : &i->second;
+    }
+
+private:
+    static QString TooManyText() { return QStringLiteral("в архиве намного больше частей, чем бывает в книге"); }
+    static bool Refuse(QString& why, const QString& text)
+    {
+        why = text;
+        return false;
+    }
+    unzFile fZip;
+    std::map<QByteArray, unz64_file_pos> fParts; // by the name in lower case; the first of a name
+};
+
+// The memory expat holds, counted on the reading's thread (its allocation functions take no
+// context of their own, and a thread parses one part at a time): an allocation that would take
+// it past the thread's bound fails, and expat stops with "no memory". Each block carries its size
+// before it, so that a block is given back whichever parser frees it.
+struct TParserMemory
+{
+    static constexpr size_t kHead = alignof(std::max_align_t);
+    static thread_local qint64 Held;
+    static thread_local qint64 Bound;
+    static thread_local bool Refused;
+
+    static void* Malloc(size_t size)
+    {
+        if (qint64(size) > Bound - Held) {
+            Refused = true;
+            return nullptr;
+        }
+        auto* block = static_cast<char*>(std::malloc(size + kHead));
+        if (!block)
+            return nullptr;
+        *reinterpret_cast<size_t*>(block) = size;
+        Held += qint64(size);
+        return block + kHead;
+    }
+    static void Free(void* p)
+    {
+        if (!p)
+            return;
+        char* block = static_cast<char*>(p) - kHead;
+        Held -= qint64(*reinterpret_cast<size_t*>(block));
+        std::free(block);
+    }
+    static void* Realloc(void* p, size_t size)
+    {
+        if (!p)
+            return Malloc(size);
+        char* block = static_cast<char*>(p) - kHead;
+        const size_t was = *reinterpret_cast<size_t*>(block);
+        if (size > was && qint64(size - was) > Bound - Held) {
+            Refused = true;
+            return nullptr;
+        }
+        auto* grown = static_cast<char*>(std::realloc(block, size + kHead));
+        if (!grown)
+            return nullptr;
+        *reinterpret_cast<size_t*>(grown) = size;
+        Held += qint64(size) - qint64(was);
+        return grown + kHead;
+    }
+};
+thread_local qint64 TParserMemory::Held = 0;
+thread_local qint64 TParserMemory::Bound = 0;
+thread_local bool TParserMemory::Refused = false;
+const XML_Memory_Handling_Suite kParserMemory {&TParserMemory::Malloc, &TParserMemory::Realloc, &TParserMemory::Free};
+
+// What went wrong in a part's XML, in words: expat's own texts are English and name its terms.
+QString XmlErrorText(XML_Error code)
+{
+    switch (code) {
+    case XML_ERROR_NO_MEMORY:
+        return QStringLiteral("не хватило памяти для чтения разметки");
+    case XML_ERROR_NO_ELEMENTS:
+        return QStringLiteral("в нём нет разметки или она обрывается");
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return QStringLiteral("разметка обрывается на полуслове");
+    case XML_ERROR_INVALID_TOKEN:
+    case XML_ERROR_SYNTAX:
+    case XML_ERROR_BAD_CHAR_REF:
+    case XML_ERROR_MISPLACED_XML_PI:
+    case XML_ERROR_XML_DECL:
+    case XML_ERROR_TEXT_DECL:
+        return QStringLiteral("в разметке недопустимый знак");
+    case XML_ERROR_TAG_MISMATCH:
+        return QStringLiteral("элемент закрыт не тем именем, каким открыт");
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+        return QStringLiteral("у элемента два атрибута одного имени");
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+        return QStringLiteral("после конца разметки идёт что-то ещё");
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING:
+        return QStringLiteral("кодировка текста неизвестна или не совпадает с объявленной");
+    case XML_ERROR_UNDEFINED_ENTITY:
+    case XML_ERROR_RECURSIVE_ENTITY_REF:
+    case XML_ERROR_ASYNC_ENTITY:
+    case XML_ERROR_BINARY_ENTITY_REF:
+    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF:
+        return QStringLiteral("в разметке ссылка на неизвестную подстановку");
+    default:
+        return QStringLiteral("разметка нарушена");
+    }
+}
+
 // One entry of the archive, parsed by expat as minizip inflates it, within the read's one
 // budget. (The system's minizip is the one the spreadsheet writer already uses: a second copy
 // of it in the process would clash with it.) Every element, text, comment and instruction is a
 // token of the budget; the entry is cut off once a token grows past any a workbook needs (the
-// parser holds an unfinished one whole), the workbook's parts together inflate past their
+// parser holds an unfinished one whole), its elements open within one another deeper than any
+// workbook's (the parser holds every open one), the workbook's parts together inflate past their
 // bound, or the read's time is up: a crafted package then costs a megabyte and a moment, not
 // its inflated size. A document type declaration, which no part of a workbook may hold, refuses
-// the part: no entity of the file's own is ever expanded.
+// the part: no entity of the file's own is ever expanded. The parser is freed as soon as the
+// part is read or refused.
 class TXmlEntry
 {
 public:
     // Far more than the longest cell text written with character references.
     static constexpr qint64 kMaxTokenBytes = qint64(1) << 20;
+    // A worksheet's cell text lies seven elements deep; its extensions a few more.
+    static constexpr int kMaxDepth = 64;
 
-    TXmlEntry(unzFile zip, const QString& name, TReadBudget& budget) : fZip(zip), fBudget(budget)
+    // A part of the package, opened when the package holds it: one it holds but that cannot be
+    // opened (headers that disagree, a method or an encryption minizip does not read) is
+    // broken, not missing.
+    TXmlEntry(const TPackage& package, const QString& name, TReadBudget& budget) : fZip(package.Zip()), fBudget(budget)
     {
-        // Part names compare without regard to case (2), as the package format says.
-        fOpen = unzLocateFile(zip, name.toUtf8().constData(), 2) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK;
+        const unz64_file_pos* at = package.Find(name);
+        fFound = at != nullptr;
+        if (!fFound)
+            return;
+        unz_file_info64 info {};
+        if (unzGoToFilePos64(fZip, at) != UNZ_OK ||
+            unzGetCurrentFileInfo64(fZip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            fBroken = QStringLiteral("оглавление архива повреждено");
+        else if (info.flag & 1)
+            fUnreadable = QStringLiteral("зашифрован паролем");
+        else if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+            fUnreadable = QStringLiteral("сжат способом, которого импорт не знает");
+        else if (unzOpenCurrentFile(fZip) != UNZ_OK)
+            fBroken = QStringLiteral("его заголовки в архиве не сходятся (размер или контрольная сумма)");
+        else
+            fOpen = true;
     }
     ~TXmlEntry()
     {
         if (fOpen)
             unzCloseCurrentFile(fZip);
-        if (fParser)
-            XML_ParserFree(fParser);
+        FreeParser();
     }
     TXmlEntry(const TXmlEntry&) = delete;
     TXmlEntry& operator=(const TXmlEntry&) = delete;
-    bool IsOpen() const { return fOpen; }
+    // Whether the package holds the part at all (one it holds may still be unreadable).
+    bool IsFound() const { return fFound; }
 
-    // Parses the entry to its end, or until the handler or a bound stops it.
+    // Parses the entry to its end, or until the handler or a bound stops it. The parser and
+    // what it holds are given back at once, whatever the end.
     void Parse(TXmlHandler& handler)
     {
-        fHandler = &handler;
-        fParser = XML_ParserCreate(nullptr);
-        if (!fParser) {
-            fBroken = QStringLiteral("нет памяти для чтения XML");
+        ParseWhole(handler);
+        FreeParser();
+    }
+    // The error of the reading with the part's name (a plural one for a part named in the plural),
+    // empty when there is none: a bound reached, the part's own fault, or a part that cannot be
+    // read at all. A stop the handler asked for is none.
+    QString Error(const QString& what, bool plural = false) const
+    {
+        if (!fStop.isEmpty())
+            return what + QStringLiteral(": ") + fStop;
+        if (!fBroken.isEmpty())
+            return what + (plural ? QStringLiteral(" повреждены: ") : QStringLiteral(" повреждён: ")) + fBroken;
+        if (!fUnreadable.isEmpty())
+            return what + (plural ? QStringLiteral(" не читаются: ") : QStringLiteral(" не читается: ")) + fUnreadable;
+        return QString();
+    }
+
+private:
+    void ParseWhole(TXmlHandler& handler)
+    {
+        if (!fOpen)
             return;
-        }
+        fHandler = &handler;
+        TParserMemory::Bound = fBudget.Limits.ParserBytes;
+        TParserMemory::Refused = false;
+        fParser = XML_ParserCreate_MM(nullptr, &kParserMemory, nullptr);
+        if (!fParser)
+            return Stop(ParserMemoryText());
         XML_SetUserData(fParser, this);
         XML_SetElementHandler(fParser, &OnStart, &OnEnd);
         XML_SetCharacterDataHandler(fParser, &OnText);
@@ -886,13 +1101,12 @@ public:
             // Pieces of 256 kB at most: the time and the bounds are looked at between them.
             const int want = int(std::clamp<qint64>(fBudget.Limits.InflatedBytes + 1 - fBudget.Inflated, 1, 1 << 18));
             void* buffer = XML_GetBuffer(fParser, want);
-            if (!buffer) {
-                fBroken = QStringLiteral("нет памяти для чтения XML");
-                return;
-            }
+            if (!buffer)
+                return Stop(ParserMemoryText());
             const int n = unzReadCurrentFile(fZip, buffer, unsigned(want));
             if (n < 0) {
-                fBroken = QStringLiteral("архив не распаковывается (%1)").arg(n);
+                fBroken = n == UNZ_ERRNO ? QStringLiteral("файл не читается с диска")
+                                         : QStringLiteral("его сжатые данные не распаковываются");
                 return;
             }
             fInflated += n;
@@ -901,9 +1115,11 @@ public:
                 return Stop(QStringLiteral("части книги вместе больше %1 МБ")
                                 .arg(double(fBudget.Limits.InflatedBytes) / (1 << 20)));
             if (XML_ParseBuffer(fParser, n, n == 0) != XML_STATUS_OK) {
+                if (TParserMemory::Refused)
+                    return Stop(ParserMemoryText());
                 if (!fStopped)
                     fBroken = QStringLiteral("%1 (строка %2)")
-                                  .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(fParser))))
+                                  .arg(XmlErrorText(XML_GetErrorCode(fParser)))
                                   .arg(XML_GetCurrentLineNumber(fParser));
                 return;
             }
@@ -912,22 +1128,25 @@ public:
             // No token has begun in what was inflated since: one token, or a text, is that long.
             if (fInflated - fTokenStart > kMaxTokenBytes)
                 return Stop(QStringLiteral("элемент или текст книги длиннее %1 байт").arg(kMaxTokenBytes));
-            if (n == 0)
+            if (n == 0) {
+                // The whole part inflated: its checksum says whether it is what was packed.
+                fOpen = false;
+                if (unzCloseCurrentFile(fZip) == UNZ_CRCERROR)
+                    fBroken = QStringLiteral("его контрольная сумма не сходится: данные испорчены");
                 return;
+            }
         }
     }
-    // The reading's error with the part's name, empty when there is none: a bound reached, or the
-    // XML's own fault. A stop the handler asked for is none.
-    QString Error(const QString& what) const
+    static QString ParserMemoryText()
     {
-        if (!fStop.isEmpty())
-            return what + QStringLiteral(": ") + fStop;
-        if (!fBroken.isEmpty())
-            return what + QStringLiteral(" повреждён: ") + fBroken;
-        return QString();
+        return QStringLiteral("в разметке намного больше разных имён, чем бывает в книге");
     }
-
-private:
+    void FreeParser()
+    {
+        if (fParser)
+            XML_ParserFree(fParser);
+        fParser = nullptr;
+    }
     static TXmlEntry& Of(void* data) { return *static_cast<TXmlEntry*>(data); }
     // A token begins: false, and the part stopped, when the workbook holds more tokens than any
     // the import reads. A text goes on over several pieces and is one token from its first.
@@ -941,7 +1160,7 @@ private:
         fTokenStart = fInflated;
         if (++fBudget.Tokens <= fBudget.TokensAllowed())
             return true;
-        Stop(QStringLiteral("в книге больше %1 элементов").arg(fBudget.TokensAllowed()));
+        Stop(QStringLiteral("в книге намного больше элементов разметки, чем нужно её ячейкам"));
         return false;
     }
     void Stop(const QString& why = QString())
@@ -960,12 +1179,15 @@ private:
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts)
     {
         TXmlEntry& e = Of(data);
+        if (++e.fDepth > kMaxDepth)
+            return e.Stop(QStringLiteral("элементы разметки вложены друг в друга глубже, чем бывает в книге"));
         if (e.Token())
             e.Handled(e.fHandler->Start(LocalName(name), atts));
     }
     static void XMLCALL OnEnd(void* data, const XML_Char* name)
     {
         TXmlEntry& e = Of(data);
+        --e.fDepth;
         if (e.Token())
             e.Handled(e.fHandler->End(LocalName(name)));
     }
@@ -986,8 +1208,10 @@ private:
 
     unzFile fZip;
     TReadBudget& fBudget;
+    bool fFound = false;
     bool fOpen = false;
     XML_Parser fParser = nullptr;
+    int fDepth = 0; // elements open
     TXmlHandler* fHandler = nullptr;
     qint64 fInflated = 0;
     qint64 fTokenStart = 0;
@@ -995,6 +1219,7 @@ private:
     bool fStopped = false;
     QString fStop;
     QString fBroken;
+    QString fUnreadable;
 };
 
 // The text of a cell or shared string as the parts of a rich text give it: every <t> joined
@@ -1114,10 +1339,10 @@ private:
     QString fError;
 };
 
-bool ReadSharedStrings(unzFile zip, TSharedStrings& strings, TReadBudget& budget, QString& error)
+bool ReadSharedStrings(const TPackage& package, TSharedStrings& strings, TReadBudget& budget, QString& error)
 {
-    TXmlEntry e(zip, QStringLiteral("xl/sharedStrings.xml"), budget);
-    if (!e.IsOpen())
+    TXmlEntry e(package, QStringLiteral("xl/sharedStrings.xml"), budget);
+    if (!e.IsFound())
         return true; // a book with no texts has none
     TSharedStringsXml xml(strings, budget);
     e.Parse(xml);
@@ -1161,34 +1386,56 @@ public:
     std::string fTarget;
 };
 
+// The part a relation of the workbook part names: its target is a URI relative to the folder
+// "xl/" unless it is absolute within the package, and may step through "." and "..". Empty when
+// it leads out of the package.
+QString ResolveTarget(const std::string& target)
+{
+    const QString path = QUrl::fromPercentEncoding(QByteArray::fromStdString(target));
+    QStringList parts;
+    if (!path.startsWith(QLatin1Char('/')))
+        parts << QStringLiteral("xl");
+    for (const QString& step : path.split(QLatin1Char('/'))) {
+        if (step.isEmpty() || step == u".")
+            continue;
+        if (step != u"..")
+            parts << step;
+        else if (parts.isEmpty())
+            return {};
+        else
+            parts.removeLast();
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
 // The part of the first sheet: the workbook's first <sheet> through the workbook's relations;
 // empty when the workbook does not name one (the usual part is then read). A workbook part or
-// relations that cannot be read (broken, or past a bound) refuse the book: error says why.
-QString FirstSheetPart(unzFile zip, TReadBudget& budget, QString& error)
+// relations that cannot be read (broken, or past a bound), or a relation leading out of the
+// package, refuse the book: error says why.
+QString FirstSheetPart(const TPackage& package, TReadBudget& budget, QString& error)
 {
     TFirstSheetXml xml;
     {
-        TXmlEntry e(zip, QStringLiteral("xl/workbook.xml"), budget);
-        if (!e.IsOpen())
+        TXmlEntry e(package, QStringLiteral("xl/workbook.xml"), budget);
+        if (!e.IsFound())
             return {};
         e.Parse(xml);
         error = e.Error(QStringLiteral("список листов"));
         if (!error.isEmpty() || xml.fRelId.empty())
             return {};
     }
-    TXmlEntry rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), budget);
-    if (!rels.IsOpen())
+    TXmlEntry rels(package, QStringLiteral("xl/_rels/workbook.xml.rels"), budget);
+    if (!rels.IsFound())
         return {};
     xml.fLookFor = xml.fRelId;
     rels.Parse(xml);
     if (!xml.fTarget.empty()) {
-        const QString target = QString::fromUtf8(xml.fTarget);
-        // Targets are relative to "xl/" unless absolute within the package.
-        if (target.startsWith(QLatin1Char('/')))
-            return target.mid(1);
-        return QStringLiteral("xl/") + target;
+        const QString part = ResolveTarget(xml.fTarget);
+        if (part.isEmpty())
+            error = QStringLiteral("связь книги ведёт к листу вне архива");
+        return part;
     }
-    error = rels.Error(QStringLiteral("связи книги"));
+    error = rels.Error(QStringLiteral("связи книги"), true);
     return {};
 }
 
@@ -1267,8 +1514,12 @@ public:
         if (name == "row") {
             // Rows without a number follow the one before.
             const XML_Char* r = Attribute(atts, "r");
-            int number = 0;
-            fRow = r && ParseInt(r, number) ? number : fRow + 1;
+            const bool numbered =
+                r && !std::all_of(r, r + std::strlen(r), [](char c) { return std::isspace(uchar(c)); });
+            if (numbered && !ParseInt(r, fRow))
+                return fB.Fail(QStringLiteral("номер строки неверен"));
+            if (!numbered)
+                ++fRow;
             fCol = 0;
             if (fRow < 1 || fRow > TSheetBuilder::kMaxRow)
                 return fB.Fail(QStringLiteral("номер строки неверен"));
@@ -1356,10 +1607,11 @@ private:
     QString fValue; // a cell's value; its buffer serves every cell
 };
 
-bool ReadSheet(unzFile zip, const QString& part, const TSharedStrings& strings, TReadBudget& budget, TSheetBuilder& b)
+bool ReadSheet(
+    const TPackage& package, const QString& part, const TSharedStrings& strings, TReadBudget& budget, TSheetBuilder& b)
 {
-    TXmlEntry e(zip, part, budget);
-    if (!e.IsOpen())
+    TXmlEntry e(package, part, budget);
+    if (!e.IsFound())
         return b.Fail(QStringLiteral("в книге нет листа"));
     TSheetXml xml(strings, b);
     e.Parse(xml);
@@ -1382,17 +1634,20 @@ std::optional<TSheetReader> ReadXlsx(const QString& fileName, TReadBudget& budge
     } close {zip};
     // A read stopped by its time says so, whichever part it was in.
     const auto failed = [&](const QString& why) { return Failed(error, budget.Late() ? budget.LateText() : why); };
-    TSharedStrings strings(budget);
+    TPackage package(zip);
     QString why;
-    if (!ReadSharedStrings(zip, strings, budget, why))
+    if (!package.Index(budget, why))
         return failed(why);
-    QString part = FirstSheetPart(zip, budget, why);
+    TSharedStrings strings(budget);
+    if (!ReadSharedStrings(package, strings, budget, why))
+        return failed(why);
+    QString part = FirstSheetPart(package, budget, why);
     if (!why.isEmpty())
         return failed(why);
     if (part.isEmpty())
         part = QStringLiteral("xl/worksheets/sheet1.xml");
     TSheetBuilder b(budget);
-    if (!ReadSheet(zip, part, strings, budget, b))
+    if (!ReadSheet(package, part, strings, budget, b))
         return failed(b.Error());
     return b.Take();
 }
@@ -1437,7 +1692,14 @@ std::optional<TSheetReader> TSheetReader::Open(const QString& fileName, QString*
     ++gReadsGoingOn;
     const auto done = qScopeGuard([] { --gReadsGoingOn; });
     TReadBudget budget;
-    return ReadFile(fileName, budget, error);
+    std::optional<TSheetReader> sheet = ReadFile(fileName, budget, error);
+#if defined(__GLIBC__)
+    // What a refused read took goes back to the system at once: the parser's many small
+    // blocks would otherwise stay with the allocator as free memory of this process.
+    if (!sheet)
+        malloc_trim(0);
+#endif
+    return sheet;
 }
 
 std::optional<TSheetReader> TSheetReader::OpenWaiting(const QString& fileName, QString* error)

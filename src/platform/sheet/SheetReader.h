@@ -25,11 +25,14 @@ public:
     // of them at once), and the time of the whole read from the file's first bytes on. The
     // tokens are a few million and so many more for each cell kept: a part of nothing but
     // tiny elements stops soon, a real book of 100 000 rows of eight columns (about 25 MB held
-    // and 5 million tokens) reads.
+    // and 5 million tokens) reads. The XML parser of a part holds its memory within a bound of
+    // its own too: what it keeps for every name and attribute name it meets and every element
+    // open.
     struct TLimits
     {
         qint64 HeldBytes = qint64(32) << 20;
         qint64 InflatedBytes = qint64(64) << 20;
+        qint64 ParserBytes = qint64(16) << 20;
         qint64 Tokens = 4'000'000;
         qint64 TokensPerCell = 8;
         qint64 DeclaredCells = qint64(1) << 21;

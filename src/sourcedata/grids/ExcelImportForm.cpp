@@ -295,6 +295,9 @@ void TExcelImportForm::OpenBtnClick()
     fCols.clear();
     SetCapCB->clear();
     ParamsVST->clear();
+    // The previous workbook and whatever its load said are gone while this one reads.
+    StatusLabel->setText(QStringLiteral("Файл не загружен"));
+    ResultMemo->setPlainText(kResultsHead);
     const int captionRow = NumberOr(CapRowEdit, 1);
     const std::optional<TSheetReader> book = ReadBook();
     if (!book)

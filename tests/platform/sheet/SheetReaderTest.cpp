@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -503,6 +504,28 @@ TEST(SheetReader, WhatAReadHoldsIsBoundedByMemoryNotByACount)
     EXPECT_LE(s->HeldBytes(), TSheetReader::Limits().HeldBytes);
 }
 
+// A crafted kind at a scale, and the error that refuses it.
+struct TCraftedCase
+{
+    TCraftedXlsx Kind;
+    double Scale;
+    QString Error;
+};
+
+// Each crafted workbook made and read: refused with its error.
+void ExpectRefused(const QList<TCraftedCase>& cases)
+{
+    QTemporaryDir dir;
+    for (const TCraftedCase& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("crafted.xlsx"));
+        QFile::remove(path);
+        ASSERT_TRUE(WriteCraftedXlsx(path, c.Kind, c.Scale));
+        QString error;
+        EXPECT_FALSE(TSheetReader::Open(path, &error)) << int(c.Kind);
+        EXPECT_EQ(error.toStdString(), c.Error.toStdString()) << int(c.Kind);
+    }
+}
+
 // Bombs of tiny elements spend one budget of the whole workbook (bytes inflated, elements
 // read), wherever they lie: in the sheet, spread over the workbook part, its relations and the
 // sheet (each within the bound alone), or in the workbook part alone, whose error refuses the
@@ -511,27 +534,14 @@ TEST(SheetReader, WhatAReadHoldsIsBoundedByMemoryNotByACount)
 TEST(SheetReader, TinyElementBombsSpendOneBudgetOfTheWholeWorkbook)
 {
     const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) { l.Tokens = 1'000'000; });
-    const QString tokens = QStringLiteral("в книге больше 1000000 элементов");
-    struct TCase
-    {
-        TCraftedXlsx Kind;
-        double Scale;
-        QString Error;
-    };
-    const TCase cases[] = {
+    const QString tokens = QStringLiteral("в книге намного больше элементов разметки, чем нужно её ячейкам");
+    ExpectRefused({
         {TCraftedXlsx::TinyElements, 0.1, QStringLiteral("лист: ") + tokens},
         {TCraftedXlsx::SpreadTinyElements, 1 / 6.0, QStringLiteral("связи книги: ") + tokens},
         {TCraftedXlsx::WorkbookPartBomb, 0.1, QStringLiteral("список листов: ") + tokens},
-    };
-    QTemporaryDir dir;
-    for (const TCase& c : cases) {
-        const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
-        ASSERT_TRUE(WriteCraftedXlsx(path, c.Kind, c.Scale));
-        QString error;
-        EXPECT_FALSE(TSheetReader::Open(path, &error)) << int(c.Kind);
-        EXPECT_EQ(error.toStdString(), c.Error.toStdString()) << int(c.Kind);
-    }
+    });
     // A broken workbook part refuses the book too.
+    QTemporaryDir dir;
     const QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
     ASSERT_TRUE(WriteStreamedPackage(broken,
         {{QStringLiteral("xl/workbook.xml"), "<workbook><sheets><oops></sheets>", {}, 0, {}},
@@ -540,6 +550,227 @@ TEST(SheetReader, TinyElementBombsSpendOneBudgetOfTheWholeWorkbook)
     QString error;
     EXPECT_FALSE(TSheetReader::Open(broken, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("список листов повреждён"))) << error.toStdString();
+}
+
+// Elements open within one another are bounded in every part, far below what would cost the
+// parser memory or time: a worksheet, its shared strings or the workbook part nesting deeper is
+// refused at once, also after a great many cells, while a sheet whose cells lie within extensions
+// some dozens of levels deep still reads. The parser's memory is bounded whatever else makes it
+// grow: a part of elements each named anew is refused too. (The crafted files scaled to a
+// fortieth: a hundred thousand levels; the names to a tenth, 400 000.)
+TEST(SheetReader, DeepNestingAndNamesWithoutEndAreRefusedInEveryPart)
+{
+    const QString deep = QStringLiteral("элементы разметки вложены друг в друга глубже, чем бывает в книге");
+    ExpectRefused({
+        {TCraftedXlsx::DeepNesting, 1 / 40.0, QStringLiteral("лист: ") + deep},
+        {TCraftedXlsx::CellsThenNesting, 1 / 40.0, QStringLiteral("лист: ") + deep},
+        {TCraftedXlsx::NestedSharedStrings, 1 / 40.0, QStringLiteral("список строк: ") + deep},
+        {TCraftedXlsx::NestedWorkbookPart, 1 / 40.0, QStringLiteral("список листов: ") + deep},
+        {TCraftedXlsx::ManyNames, 0.1,
+            QStringLiteral("лист: в разметке намного больше разных имён, чем бывает в книге")},
+    });
+
+    // Fifty levels of extensions around the sheet's data: nine more than any part holds.
+    const QByteArray open = QByteArray("<ext>").repeated(50);
+    const QByteArray close = QByteArray("</ext>").repeated(50);
+    QString error;
+    const std::optional<TSheetReader> s =
+        TSheetReader::FromBytes(Package({{QStringLiteral("xl/worksheets/sheet1.xml"),
+                                    "<worksheet><extLst>" + open +
+                                        "<sheetData><row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><r><t>глубоко</t>"
+                                        "</r></is></c></row></sheetData>" +
+                                        close + "</extLst></worksheet>"}}),
+            &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->Cell(2, 2), QStringLiteral("глубоко"));
+}
+
+// The archive's directory is walked once for the whole read, within its bounds: a package of far
+// more parts than a workbook holds, or whose directory is far larger than a workbook's, is
+// refused, while one of some thousands of parts reads. (The crafted files scaled: ten thousand
+// and one parts; 80 parts of 60 000 bytes of fields.)
+TEST(SheetReader, ThePackagesDirectoryIsBoundedAndWalkedOnce)
+{
+    QTemporaryDir dir;
+    struct TCase
+    {
+        TCraftedXlsx Kind;
+        double Scale;
+        const char* Error; // nullptr: the book reads
+    };
+    const TCase cases[] = {
+        {TCraftedXlsx::ManyParts, 0.10001, "в архиве намного больше частей, чем бывает в книге"},
+        {TCraftedXlsx::HugeDirectory, 0.08, "оглавление архива намного больше, чем бывает у книги"},
+        {TCraftedXlsx::ManyParts, 0.05, nullptr},
+        {TCraftedXlsx::HugeDirectory, 0.05, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Kind) << " x " << c.Scale);
+        const QString path = dir.filePath(QStringLiteral("parts.xlsx"));
+        QFile::remove(path);
+        ASSERT_TRUE(WriteCraftedXlsx(path, c.Kind, c.Scale));
+        QString error;
+        const std::optional<TSheetReader> s = TSheetReader::Open(path, &error);
+        if (c.Error) {
+            EXPECT_FALSE(s);
+            EXPECT_EQ(error.toStdString(), c.Error);
+        } else {
+            ASSERT_TRUE(s) << error.toStdString();
+            EXPECT_EQ(s->Cell(1, 1), QStringLiteral("1"));
+        }
+    }
+}
+
+// A package of our own with the bytes of its archive changed by change.
+QByteArray Spoilt(const QByteArray& package, const std::function<void(QByteArray&)>& change)
+{
+    QByteArray bytes = package;
+    change(bytes);
+    return bytes;
+}
+
+// Sets the 16 or 32 bits at an offset after every header of that signature ("PK\1\2" for the
+// directory's entries, "PK\3\4" for the parts' own headers).
+void SetInHeaders(QByteArray& zip, const QByteArray& signature, int offset, quint32 value, int bytes)
+{
+    for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+        for (int i = 0; i < bytes; ++i)
+            zip[at + offset + i] = char((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// Every refusal says in words what is wrong with the file, never in the XML library's English
+// nor by an internal count: a part that does not parse, a part the package holds but that cannot
+// be read (its headers disagree, its data does not match its checksum, a method or encryption the
+// reader does not know), too many elements for the cells read.
+TEST(SheetReader, EveryRefusalSaysInWordsWhatIsWrong)
+{
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QByteArray good = Package({{sheet, SheetXml("<row><c><v>1</v></c></row>")}});
+    ASSERT_TRUE(TSheetReader::FromBytes(good));
+    const QByteArray local("PK\3\4"), central("PK\1\2");
+    struct TCase
+    {
+        const char* What;
+        QByteArray Data;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"an unknown encoding",
+            Package({{sheet, "<?xml version=\"1.0\" encoding=\"x-none\"?>" + SheetXml("<row/>").mid(21)}}),
+            "лист повреждён: кодировка текста неизвестна или не совпадает с объявленной (строка 1)"},
+        {"an invalid character", Package({{sheet, SheetXml("<row>\x01</row>")}}),
+            "лист повреждён: в разметке недопустимый знак (строка 1)"},
+        {"an attribute twice", Package({{sheet, SheetXml("<row r=\"1\" r=\"2\"/>")}}),
+            "лист повреждён: у элемента два атрибута одного имени (строка 1)"},
+        {"a tag closed by another name", Package({{sheet, SheetXml("<row></rows>")}}),
+            "лист повреждён: элемент закрыт не тем именем, каким открыт (строка 1)"},
+        {"a part cut short", Package({{sheet, "<worksheet><sheetData><row>"}}),
+            "лист повреждён: в нём нет разметки или она обрывается (строка 1)"},
+        {"headers that disagree", Spoilt(good, [&](QByteArray& z) { SetInHeaders(z, local, 14, 0x12345678, 4); }),
+            "лист повреждён: его заголовки в архиве не сходятся (размер или контрольная сумма)"},
+        {"data that does not match its checksum",
+            Spoilt(good,
+                [&](QByteArray& z) {
+                    SetInHeaders(z, local, 14, 0x12345678, 4);
+                    SetInHeaders(z, central, 16, 0x12345678, 4);
+                }),
+            "лист повреждён: его контрольная сумма не сходится: данные испорчены"},
+        {"a method the reader does not know",
+            Spoilt(good,
+                [&](QByteArray& z) {
+                    SetInHeaders(z, local, 8, 99, 2);
+                    SetInHeaders(z, central, 10, 99, 2);
+                }),
+            "лист не читается: сжат способом, которого импорт не знает"},
+        {"encrypted",
+            Spoilt(good,
+                [&](QByteArray& z) {
+                    SetInHeaders(z, local, 6, 1, 2);
+                    SetInHeaders(z, central, 8, 1, 2);
+                }),
+            "лист не читается: зашифрован паролем"},
+        {"shared strings that disagree with their headers",
+            Spoilt(Package({{QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>a</t></si></sst>"},
+                       {sheet, SheetXml("<row><c t=\"s\"><v>0</v></c></row>")}}),
+                [&](QByteArray& z) { SetInHeaders(z, local, 14, 0x12345678, 4); }),
+            "список строк повреждён: его заголовки в архиве не сходятся (размер или контрольная сумма)"},
+    };
+    for (const TCase& c : cases) {
+        QString error;
+        EXPECT_FALSE(TSheetReader::FromBytes(c.Data, &error)) << c.What;
+        EXPECT_EQ(error.toStdString(), c.Error) << c.What;
+    }
+
+    // Far more elements than the cells read need, with no count the user never set.
+    const TScopedSheetLimits narrow([](TSheetReader::TLimits& l) { l.Tokens = 1000; });
+    QString error;
+    EXPECT_FALSE(TSheetReader::FromBytes(Package({{sheet, SheetXml(QByteArray("<x/>").repeated(2000))}}), &error));
+    EXPECT_EQ(error.toStdString(), "лист: в книге намного больше элементов разметки, чем нужно её ячейкам");
+}
+
+// A row's number is a whole number within the sheet, or the row is refused, however far past
+// the sheet or the machine's integers it lies; a row without one follows the one before. A
+// relation's target is resolved within the package, through "." and "..", and one leading out
+// of it refuses the book.
+TEST(SheetReader, RowNumbersPastTheSheetAreRefusedAndTargetsResolveWithinThePackage)
+{
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    for (const char* r : {"1048577", "4294967297", "99999999999999999999", "-1", "0", "x1", "1.5"}) {
+        QString error;
+        EXPECT_FALSE(TSheetReader::FromBytes(
+            Package({{sheet,
+                SheetXml("<row r=\"1\"><c><v>1</v></c></row><row r=\"" + QByteArray(r) + "\"><c><v>2</v></c></row>")}}),
+            &error))
+            << r;
+        EXPECT_EQ(error.toStdString(), "номер строки неверен") << r;
+    }
+    QString error;
+    const std::optional<TSheetReader> rows = TSheetReader::FromBytes(
+        Package({{sheet,
+            SheetXml("<row r=\" 2 \"><c><v>1</v></c></row><row r=\"\"/><row r=\"+5\"><c><v>2</v></c></row>"
+                     "<row><c><v>3</v></c></row><row r=\"1048576\"><c><v>4</v></c></row>")}}),
+        &error);
+    ASSERT_TRUE(rows) << error.toStdString();
+    EXPECT_EQ(rows->Cell(2, 1), QStringLiteral("1"));
+    EXPECT_EQ(rows->Cell(5, 1), QStringLiteral("2"));
+    EXPECT_EQ(rows->Cell(6, 1), QStringLiteral("3"));
+    EXPECT_EQ(rows->Cell(1'048'576, 1), QStringLiteral("4"));
+    EXPECT_EQ(rows->CellCount(), 4);
+
+    const QByteArray workbook =
+        "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"Данные\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    struct TCase
+    {
+        const char* Target;
+        const char* Error; // nullptr: the sheet reads
+    };
+    const TCase cases[] = {
+        {"../xl/worksheets/data.xml", nullptr},
+        {"./worksheets/../worksheets/./data.xml", nullptr},
+        {"/xl/worksheets/data.xml", nullptr},
+        {"worksheets/d%61ta.xml", nullptr},
+        {"../../xl/worksheets/data.xml", "связь книги ведёт к листу вне архива"},
+        {"/../xl/worksheets/data.xml", "связь книги ведёт к листу вне архива"},
+    };
+    for (const TCase& c : cases) {
+        const QByteArray rels =
+            "<Relationships><Relationship Id=\"rId1\" Target=\"" + QByteArray(c.Target) + "\"/></Relationships>";
+        const std::optional<TSheetReader> s = TSheetReader::FromBytes(
+            Package(
+                {{QStringLiteral("xl/workbook.xml"), workbook}, {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                    {QStringLiteral("xl/worksheets/data.xml"), SheetXml("<row><c><v>42</v></c></row>")},
+                    {QStringLiteral("xl/worksheets/sheet1.xml"), SheetXml("<row><c><v>99</v></c></row>")}}),
+            &error);
+        if (c.Error) {
+            EXPECT_FALSE(s) << c.Target;
+            EXPECT_EQ(error.toStdString(), c.Error) << c.Target;
+        } else {
+            ASSERT_TRUE(s) << c.Target << ": " << error.toStdString();
+            EXPECT_EQ(s->Cell(1, 1), QStringLiteral("42")) << c.Target;
+        }
+    }
 }
 
 // A path that is no regular file is refused before anything is read from it: a pipe (here one

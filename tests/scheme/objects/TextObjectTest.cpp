@@ -363,6 +363,8 @@ protected:
         TextObjectTest::SetUp();
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());
         fServer.AddUser(QStringLiteral("ivanov"), 17, 2);
+        // Texts are scheme edits: the role edits the scheme of the town's model.
+        ASSERT_TRUE(fServer.AllowEditing(2));
         fDm = fServer.OpenDm(QStringLiteral("ivanov"));
         ASSERT_TRUE(Dm);
         ActiveObjectId = 1;

@@ -76,6 +76,8 @@ protected:
         ASSERT_TRUE(fDir.isValid());
         fServer.SetAccess(2, QStringLiteral("Dat_Obj_New"), 2);
         fServer.AddUser(kUser, 21, 2);
+        // A configuration is a row of its model, made and deleted as the scheme editor's work.
+        ASSERT_TRUE(fServer.AllowEditing(2, 0));
         IniOnServer = true;
         IniPath = fDir.path() + "/";
         UserId = 21;

@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -232,12 +233,20 @@ void TSourceGridForm::SetTableType(int type)
     GetColsArr(type, cols);
     fModel.SetColumns(cols);
     SetCaptionForKind();
-    // A date column shows its dates whole, however narrow it was drawn.
+    // A date column shows its dates whole, however narrow it was drawn, and so does the column of
+    // cadastral plots its numbers (region:district:quarter:plot).
     const int date = DateCellWidth(*IshVST);
+    const int cadastral = IshVST->fontMetrics().horizontalAdvance(QStringLiteral("00:00:0000000:0000")) +
+        2 * (IshVST->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, IshVST) + 1) + 1;
     for (int i = 0; i < int(cols.size()); ++i) {
-        IshVST->setColumnHidden(i, !cols[size_t(i)].isVisible);
-        const bool isDate = cols[size_t(i)].fType == TFType::tpDate;
-        IshVST->setColumnWidth(i, isDate ? std::max(cols[size_t(i)].ColWidth, date) : cols[size_t(i)].ColWidth);
+        const TColCapField& col = cols[size_t(i)];
+        IshVST->setColumnHidden(i, !col.isVisible);
+        int width = col.ColWidth;
+        if (col.fType == TFType::tpDate)
+            width = std::max(width, date);
+        else if (col.Field == QLatin1String("Kadastr"))
+            width = std::max(width, cadastral);
+        IshVST->setColumnWidth(i, width);
     }
     SearchVSTFrame->SetParTree(IshVST);
 }

@@ -187,9 +187,14 @@ int DateCellWidth(const QAbstractItemView& view)
     const QFontMetrics fm(view.font());
     const int text = std::max(WidestDateText(fm, locale.dateFormat(QLocale::ShortFormat), locale),
         WidestDateText(fm, TypedDateFormat(locale), locale));
+    return CellWidthForText(view, text);
+}
+
+int CellWidthForText(const QAbstractItemView& view, int textWidth)
+{
     // The item delegate's margin on either side of a cell's text.
     const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-    return text + 2 * margin + 1;
+    return textWidth + 2 * margin + 1;
 }
 
 QRect DateEditorRect(const TDateField& editor, const QRect& cell, const QWidget& view)

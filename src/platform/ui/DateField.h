@@ -60,6 +60,8 @@ int WidestDateText(const QFontMetrics& fm, const QString& format, const QLocale&
 // The width of a cell of the view that shows any date whole, in the locale's short pattern as
 // the view's cells write it and with the year in full as its editor does.
 int DateCellWidth(const QAbstractItemView& view);
+// The width of a cell of the view whose text is that wide: the item delegate's margins added.
+int CellWidthForText(const QAbstractItemView& view, int textWidth);
 // The cell's rectangle widened to the right (to the left where the view ends first) to the
 // editor's whole width.
 QRect DateEditorRect(const TDateField& editor, const QRect& cell, const QWidget& view);

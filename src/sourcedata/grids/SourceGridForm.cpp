@@ -33,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -236,8 +235,8 @@ void TSourceGridForm::SetTableType(int type)
     // A date column shows its dates whole, however narrow it was drawn, and so does the column of
     // cadastral plots its numbers (region:district:quarter:plot).
     const int date = DateCellWidth(*IshVST);
-    const int cadastral = IshVST->fontMetrics().horizontalAdvance(QStringLiteral("00:00:0000000:0000")) +
-        2 * (IshVST->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, IshVST) + 1) + 1;
+    const int cadastral =
+        CellWidthForText(*IshVST, IshVST->fontMetrics().horizontalAdvance(QStringLiteral("00:00:0000000:0000")));
     for (int i = 0; i < int(cols.size()); ++i) {
         const TColCapField& col = cols[size_t(i)];
         IshVST->setColumnHidden(i, !col.isVisible);

@@ -1,11 +1,14 @@
 // The write gate of the method table's rows, run by the dispatcher before a row's handler, and
 // the log of writing calls: with the environment variable VD_DEVSERVER_CALLS naming a directory,
-// every call answered without error of a row that writes, and every call of a row declared to
-// write nothing that changed stored rows all the same, is appended to a file of that directory
-// (one a server process), one JSON object a line:
-//   {"m": method, "a": [base64 of each argument's CBOR, ...], "r": [by-reference positions],
-//    "w": what the row declares it writes, "c": rows the call changed, "wm": the session's model}
-// The write-gate test replays them.
+// every call of a row that writes, and every call of a row declared to write nothing that changed
+// stored rows all the same, is appended to a file of that directory (one a server process), one
+// JSON object a line, whether it was answered or refused:
+//   {"m": method, "k": the row's operation code, "a": [base64 of each argument's CBOR, ...],
+//    "r": [by-reference positions], "w": what the row declares it writes, "c": rows the call
+//    changed, "wm": the session's model, "g": what the gate found ("gated", "nothing" or ""),
+//    "e": the refusal, if any}
+// The file's first line names the server's arguments: {"argv": [...]}. The write-gate replay test
+// replays the writing calls as sessions that may not write.
 
 #include "handlers/Handlers.h"
 
@@ -44,12 +47,15 @@ TCallLog* CallLog()
             delete l;
             return static_cast<TCallLog*>(nullptr);
         }
+        const QJsonObject head {{QStringLiteral("argv"), QJsonArray::fromStringList(QCoreApplication::arguments())}};
+        l->File.write(QJsonDocument(head).toJson(QJsonDocument::Compact) + '\n');
+        l->File.flush();
         return l;
     }();
     return log;
 }
 
-void LogCall(TCallContext& c, TWrites writes, qint64 changed)
+void LogCall(TCallContext& c, const QList<int>& code, TWrites writes, qint64 changed, const QString& error)
 {
     TCallLog* log = CallLog();
     QJsonArray args;
@@ -59,9 +65,16 @@ void LogCall(TCallContext& c, TWrites writes, qint64 changed)
         if (c.IsByRef(i))
             byRef.append(i);
     }
-    const QJsonObject line {{QStringLiteral("m"), c.Method}, {QStringLiteral("a"), args}, {QStringLiteral("r"), byRef},
-        {QStringLiteral("w"), WritesName(writes)}, {QStringLiteral("c"), changed},
-        {QStringLiteral("wm"), c.Session.WorkModel().value_or(0)}};
+    QJsonArray codes;
+    for (int v : code)
+        codes.append(v);
+    const QString gate = c.ModelWriteGated ? QStringLiteral("gated")
+        : c.WritesNothing                  ? QStringLiteral("nothing")
+                                           : QString();
+    const QJsonObject line {{QStringLiteral("m"), c.Method}, {QStringLiteral("k"), codes}, {QStringLiteral("a"), args},
+        {QStringLiteral("r"), byRef}, {QStringLiteral("w"), WritesName(writes)}, {QStringLiteral("c"), changed},
+        {QStringLiteral("wm"), c.Session.WorkModel().value_or(0)}, {QStringLiteral("g"), gate},
+        {QStringLiteral("e"), error}};
     QMutexLocker locker(&log->Lock);
     log->File.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
     log->File.flush();
@@ -95,25 +108,35 @@ QString WritesName(TWrites w)
 
 THandlerFn WithWriteGate(const TMethodDef& def)
 {
-    return [fn = def.Fn, writes = def.Writes, gate = def.WriteGate](TCallContext& c) -> TRemoteValue {
-        if (writes != TWrites::Nothing) {
-            c.RequireUser();
-            if (gate)
-                gate(c);
-            else if (writes == TWrites::ModelRows || writes == TWrites::OutsideModels)
-                throw EHandlerError(QStringLiteral("%1: запись без проверки прав не выполняется").arg(c.Method));
-            if (writes == TWrites::ModelRows && !c.ModelWriteGated && !c.WritesNothing)
-                throw EHandlerError(
-                    QStringLiteral("%1: запись без проверки прав объекта/варианта не выполняется").arg(c.Method));
-        }
+    return [fn = def.Fn, code = def.Code, writes = def.Writes, gate = def.WriteGate](TCallContext& c) -> TRemoteValue {
         // The test hooks' own writes set a test up; they are no client's calls.
-        if (!CallLog() || c.Method.startsWith(QLatin1String("Test_")))
-            return fn(c);
-        const qint64 before = TotalChanges(c.Db);
-        TRemoteValue v = fn(c);
-        const qint64 changed = TotalChanges(c.Db) - before;
-        if (writes != TWrites::Nothing || changed > 0)
-            LogCall(c, writes, changed);
-        return v;
+        const bool logged = CallLog() && !c.Method.startsWith(QLatin1String("Test_"));
+        const qint64 before = logged ? TotalChanges(c.Db) : 0;
+        try {
+            if (writes != TWrites::Nothing) {
+                c.RequireUser();
+                if (gate)
+                    gate(c);
+                else if (writes == TWrites::ModelRows || writes == TWrites::OutsideModels)
+                    throw EHandlerError(QStringLiteral("%1: запись без проверки прав не выполняется").arg(c.Method));
+                if (writes == TWrites::ModelRows && !c.ModelWriteGated && !c.WritesNothing)
+                    throw EHandlerError(
+                        QStringLiteral("%1: запись без проверки прав объекта/варианта не выполняется").arg(c.Method));
+            }
+            TRemoteValue v = fn(c);
+            if (logged) {
+                const qint64 changed = TotalChanges(c.Db) - before;
+                if (writes != TWrites::Nothing || changed > 0)
+                    LogCall(c, code, writes, changed, {});
+            }
+            return v;
+        } catch (const EDevServerError& e) {
+            if (logged) {
+                const qint64 changed = TotalChanges(c.Db) - before;
+                if (writes != TWrites::Nothing || changed > 0)
+                    LogCall(c, code, writes, changed, e.Message());
+            }
+            throw;
+        }
     };
 }

@@ -73,9 +73,10 @@ TRemoteValue Cities(TCallContext& c)
                 c.Db.Select(QStringLiteral("SELECT Id, Caption FROM cities ORDER BY Id"), {}, CityFields())));
         return {};
     case 1: {
-        // The new city's row is made only for a session that may write it; its apply names it.
+        // The new city's row is made only for a session that may write it (the write gate tells);
+        // its apply names it.
         int id = 0;
-        if (refusal.isEmpty())
+        if (!c.WritesNothing)
             id = c.Db.Exec(QStringLiteral("INSERT INTO cities (Caption) VALUES ('')")).lastInsertId().toInt();
         PrepareCityRow(c, id, refusal);
         return TRemoteValue(id);
@@ -84,8 +85,6 @@ TRemoteValue Cities(TCallContext& c)
         PrepareCityRow(c, c.Int(0), refusal);
         return {};
     case 3: {
-        if (!refusal.isEmpty())
-            throw EHandlerError(refusal);
         QSqlQuery streets = c.Db.Exec(QStringLiteral("SELECT 1 FROM street_places WHERE IdCity = ?"), {c.Int(0)});
         if (streets.next())
             return TRemoteValue(1);
@@ -133,6 +132,8 @@ void RegisterAddressHandlers(THandlerTable& t)
         QStringLiteral("op 0 the cities in `dspDop` (`Id`, `Caption`); 1 a new city's row, 2 a city's row, to edit "
                        "and apply under \"Spravochnik_Streets\"; 3 deletes a city without streets (0, else 1); 4 the "
                        "city to preselect"));
+    t.Writes(QStringLiteral("Cities"), TWrites::OutsideModels,
+        GateByOperation(1, {3}, {1}, [](TCallContext& c) { return RuleWriteRefusal(c, kStreetsRule); }));
     t.Add(QStringLiteral("StreetTypes"), {In(T::Int32), In(T::Int32)}, StreetTypes,
         QStringLiteral("the street types in `dspDop` (`Id`, `Name`, `Short_Name`)"));
 }

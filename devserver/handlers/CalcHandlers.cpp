@@ -2233,6 +2233,7 @@ void RegisterCalcHandlers(THandlerTable& t)
         QStringLiteral("(0, 0, var network, var source, '', 0, 0, '', 0, 50) the water the pressure regulators the "
                        "source reaches let off in a year, m3"));
     // A run stores what it derives from the model (results, adjustments) beside it.
-    for (const char* run : {"DoRaschetTeploSet", "DoRaschetHVS", "DoRaschetDrain", "CalcAllUchTeploPoteri"})
+    for (const char* run :
+        {"DoRaschetTeploSet", "DoRaschetHVS", "DoRaschetDrain", "CalcUchTeploPoteri", "CalcAllUchTeploPoteri"})
         t.Writes(QString::fromLatin1(run), TWrites::Results);
 }

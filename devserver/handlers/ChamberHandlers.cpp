@@ -221,7 +221,6 @@ TRemoteValue NewFitting(TCallContext& c)
     const int chamber = c.Int(0);
     const int section = c.Int(1);
     const int model = ChamberModel(c, chamber);
-    GateFittingList(c, model);
     QSqlQuery s = c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ? "
                                            "AND (abs(Nusel) = ? OR abs(Kusel) = ?)"),
         {section, kTipPipe, model, chamber, chamber});
@@ -248,7 +247,6 @@ TRemoteValue OpenFitting(TCallContext& c)
 TRemoteValue DeleteFitting(TCallContext& c)
 {
     const int chamber = c.Int(0);
-    GateFittingList(c, ChamberModel(c, chamber));
     c.Db.Exec(QStringLiteral("DELETE FROM tk_fittings WHERE Id = ? AND IdTKam = ?"), {c.Int(1), chamber});
     return {};
 }
@@ -327,6 +325,9 @@ void RegisterChamberHandlers(THandlerTable& t)
     t.Add(arm, {2}, armArgs, OpenFitting,
         QStringLiteral("(var chamber, var record, 2): a fitting record in `dspPotrInfo`, its section in `dspSpisok`"));
     t.Add(arm, {5}, armArgs, DeleteFitting, QStringLiteral("(var chamber, var record, 5): a fitting record deleted"));
+    // A new record and a deletion write the chamber's fitting list.
+    t.Writes(
+        arm, {{1}, {5}}, TWrites::ModelRows, [](TCallContext& c) { GateFittingList(c, ChamberModel(c, c.Int(0))); });
     t.Add(arm, {-1, 1}, {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)},
         FittingsForPrint,
         QStringLiteral("(var model, contour, chamber, -1, 1), read only: the chamber's fittings for print in "

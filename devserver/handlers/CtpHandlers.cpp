@@ -121,10 +121,20 @@ TRemoteValue SarzList(TCallContext& c)
     return {};
 }
 
+// The write gates of a CTP's SARZ records: the CTP's passport.
+void SarzAddGate(TCallContext& c)
+{
+    GateCtpWrite(c, c.Int(1));
+}
+
+void SarzRecordGate(TCallContext& c)
+{
+    GateCtpWrite(c, SarzCtp(c, RecordId(c)));
+}
+
 TRemoteValue SarzAdd(TCallContext& c)
 {
     const int ctp = c.Int(1);
-    GateCtpWrite(c, ctp);
     QSqlQuery q =
         c.Db.Exec(QStringLiteral("INSERT INTO ctp_sarz (IdCTP, IdSARZ, Kol, Mesto, Prim) VALUES (?, ?, ?, ?, ?)"),
             {ctp, c.Int(0), c.Int(8), c.Int(3), c.Str(7)});
@@ -134,7 +144,6 @@ TRemoteValue SarzAdd(TCallContext& c)
 TRemoteValue SarzEdit(TCallContext& c)
 {
     const int record = RecordId(c);
-    GateCtpWrite(c, SarzCtp(c, record));
     c.Db.Exec(QStringLiteral("UPDATE ctp_sarz SET IdSARZ = ?, Kol = ?, Mesto = ?, Prim = ? WHERE Id = ?"),
         {c.Int(1), c.Int(8), c.Int(3), c.Str(7), record});
     return TRemoteValue(0);
@@ -143,7 +152,6 @@ TRemoteValue SarzEdit(TCallContext& c)
 TRemoteValue SarzDelete(TCallContext& c)
 {
     const int record = RecordId(c);
-    GateCtpWrite(c, SarzCtp(c, record));
     c.Db.Exec(QStringLiteral("DELETE FROM ctp_sarz WHERE Id = ?"), {record});
     return TRemoteValue(0);
 }
@@ -173,7 +181,8 @@ TRemoteValue NetworkKinds(TCallContext& c)
     return {};
 }
 
-TRemoteValue ChangeNames(TCallContext& c)
+// The object's passport, and the rule of its name where it has one of its own.
+void ChangeNamesGate(TCallContext& c)
 {
     bool ok = false;
     const int id = c.Str(2).trimmed().toInt(&ok);
@@ -186,6 +195,11 @@ TRemoteValue ChangeNames(TCallContext& c)
         !rule.isEmpty() && RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
         throw EHandlerError(
             QStringLiteral("Наименование изменять запрещено: нет полного доступа к правилу \"%1\"").arg(rule));
+}
+
+TRemoteValue ChangeNames(TCallContext& c)
+{
+    const int id = c.Str(2).trimmed().toInt();
     QSqlQuery q =
         c.Db.Exec(QStringLiteral("UPDATE scheme_rows SET Cod = ? WHERE Id = ? AND Cod <> ?"), {c.Str(3), id, c.Str(3)});
     return TRemoteValue(q.numRowsAffected());
@@ -212,6 +226,8 @@ void RegisterCtpHandlers(THandlerTable& t)
     t.Add(QStringLiteral("SARZ"), {kEdit}, sarzArgs, SarzEdit, QStringLiteral("a CTP's SARZ record changed"));
     t.Add(QStringLiteral("SARZ"), {kAdd}, sarzArgs, SarzAdd, QStringLiteral("a SARZ record added to a CTP"));
     t.Add(QStringLiteral("SARZ"), {kDelete}, sarzArgs, SarzDelete, QStringLiteral("a CTP's SARZ record deleted"));
+    t.Writes(QStringLiteral("SARZ"), {{kAdd}}, TWrites::ModelRows, SarzAddGate);
+    t.Writes(QStringLiteral("SARZ"), {{kEdit}, {kDelete}}, TWrites::ModelRows, SarzRecordGate);
     t.Add(QStringLiteral("IstSchems"), {In(T::Int32), In(T::Int32)}, IstSchems,
         QStringLiteral("the source schemes in `dspDop`"));
     QList<TParamSpec> normArgs;
@@ -222,4 +238,5 @@ void RegisterCtpHandlers(THandlerTable& t)
     t.Add(QStringLiteral("ChangeNames"),
         {Ref(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)}, ChangeNames,
         QStringLiteral("an object's new name carried to its scheme row"));
+    t.Writes(QStringLiteral("ChangeNames"), TWrites::ModelRows, ChangeNamesGate);
 }

@@ -187,9 +187,10 @@ void WriteDevices(TStorage& db, const TExportKind& k, const QList<TRowValues>& r
     }
 }
 
-THandlerFn Export(const TExportKind& k)
+// The export's write gate: every consumer and CTP it writes, each column under its rule.
+TWriteGateFn ExportGate(const TExportKind& k)
 {
-    return [&k](TCallContext& c) -> TRemoteValue {
+    return [&k](TCallContext& c) {
         const TSchemeRowRef source = DrosselSource(c);
         const TSourceKind* kinds[] = {FindSourceKind(k.ConsumerKind), FindSourceKind(k.CtpKind)};
         const QStringList fields = ExportFields(k);
@@ -214,6 +215,15 @@ THandlerFn Export(const TExportKind& k)
                     throw EHandlerError(refusal);
             }
         }
+        if (rows.isEmpty())
+            c.WritesNothing = true;
+    };
+}
+
+THandlerFn Export(const TExportKind& k)
+{
+    return [&k](TCallContext& c) -> TRemoteValue {
+        const QList<TRowValues> rows = DeviceRows(c.Db, k, DrosselSource(c).Id, c.Int(0));
         InTransaction(c.Db, [&] {
             WriteDevices(c.Db, k, rows);
             return 0;
@@ -245,4 +255,6 @@ void RegisterDrosselHandlers(THandlerTable& t)
                            "each column under its rule at full access, in one transaction")
                 .arg(k.Code)
                 .arg(k.SysType));
+    for (const TExportKind& k : kExportKinds)
+        t.Writes(QStringLiteral("ResDrossel"), {{k.Code}}, TWrites::ModelRows, ExportGate(k));
 }

@@ -38,12 +38,6 @@ int NodeAuthor(TCallContext& c, int id)
     return Scalar(c, QStringLiteral("SELECT IdUser FROM forum_nodes WHERE Id = ?"), {id});
 }
 
-void RequireWriter(TCallContext& c)
-{
-    c.RequireUser();
-    RequireWritable(c);
-}
-
 void RequireNodeAuthor(TCallContext& c, int id)
 {
     const int author = NodeAuthor(c, id);
@@ -113,7 +107,6 @@ TRemoteValue Forum(TCallContext& c)
         return {};
     }
     case 1: {
-        RequireWriter(c);
         if (text.trimmed().isEmpty())
             throw EHandlerError(QStringLiteral("Не указано наименование рубрики"));
         QSqlQuery q = c.Db.Exec(
@@ -121,7 +114,6 @@ TRemoteValue Forum(TCallContext& c)
         return TRemoteValue(q.lastInsertId().toInt());
     }
     case 2: {
-        RequireWriter(c);
         RequireNodeAuthor(c, id);
         if (id2 != 0) {
             if (NodeAuthor(c, id2) == 0)
@@ -137,7 +129,6 @@ TRemoteValue Forum(TCallContext& c)
         return {};
     }
     case 3:
-        RequireWriter(c);
         RequireNodeAuthor(c, id);
         if (Scalar(c, QStringLiteral("SELECT COUNT(*) FROM forum_nodes WHERE IdFrom = ?"), {id}) > 0)
             throw EHandlerError(QStringLiteral("Рубрику или тему, в которой есть темы, удалить нельзя"));
@@ -146,7 +137,6 @@ TRemoteValue Forum(TCallContext& c)
         c.Db.Exec(QStringLiteral("DELETE FROM forum_nodes WHERE Id = ?"), {id});
         return {};
     case 4: {
-        RequireWriter(c);
         if (text.trimmed().isEmpty())
             throw EHandlerError(QStringLiteral("Не указано наименование темы"));
         RequireTheme(c, id2);
@@ -166,27 +156,27 @@ TRemoteValue Forum(TCallContext& c)
                                "m.Msg FROM forum_messages m LEFT JOIN users u ON u.Id = m.IdUser WHERE m.IdTheme = ? "
                                "ORDER BY m.Id"),
                 {id2}, fields)));
-        // What the user has now seen of the theme.
-        c.Db.Exec(QStringLiteral("INSERT INTO forum_read (IdUser, IdTheme, LastMsg) SELECT ?, ?, COALESCE(MAX(Id), 0) "
-                                 "FROM forum_messages WHERE IdTheme = ? ON CONFLICT(IdUser, IdTheme) DO UPDATE SET "
-                                 "LastMsg = excluded.LastMsg"),
-            {user, id2, id2});
+        // What the user has now seen of the theme; a read-only session keeps no such mark (the
+        // write gate tells).
+        if (!c.WritesNothing)
+            c.Db.Exec(
+                QStringLiteral("INSERT INTO forum_read (IdUser, IdTheme, LastMsg) SELECT ?, ?, COALESCE(MAX(Id), 0) "
+                               "FROM forum_messages WHERE IdTheme = ? ON CONFLICT(IdUser, IdTheme) DO UPDATE SET "
+                               "LastMsg = excluded.LastMsg"),
+                {user, id2, id2});
         return {};
     }
     case 11:
-        RequireWriter(c);
         RequireTheme(c, id2);
         PrepareMessage(c, id2, 0);
         return {};
     case 12:
-        RequireWriter(c);
         if (Scalar(c, QStringLiteral("SELECT IdUser FROM forum_messages WHERE Id = ? AND IdTheme = ?"), {id, id2}) !=
             user)
             throw EHandlerError(QStringLiteral("Изменять можно только свои сообщения"));
         PrepareMessage(c, id2, id);
         return {};
     case 13: {
-        RequireWriter(c);
         const int author = Scalar(c, QStringLiteral("SELECT IdUser FROM forum_messages WHERE Id = ?"), {id});
         if (author != user)
             throw EHandlerError(QStringLiteral("Удалять можно только свои сообщения"));
@@ -211,5 +201,10 @@ void RegisterForumHandlers(THandlerTable& t)
                        "moved; 3 a node deleted; 4 a theme with its first message in `dspDop`; 10 the theme's "
                        "messages in `dspDop` (marks it read); 11 a new message in `dspDop`; 12 a message to change "
                        "in `dspDop`; 13 a message deleted. Changes and deletions by the author only; no write in a "
-                       "read-only session"));
+                       "read-only session, nor a read mark"));
+    // Nothing but a writable session governs the forum: what one user writes another changes
+    // not (the handler checks the author).
+    t.Writes(QStringLiteral("VDForum"), TWrites::OutsideModels,
+        GateByOperation(3, {1, 2, 3, 4, 11, 12, 13}, {10},
+            [](TCallContext& c) { return c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString(); }));
 }

@@ -406,6 +406,7 @@ QString THandlerTable::Markdown() const
 
 void RegisterAllHandlers(THandlerTable& t, bool testHooks)
 {
+    OpenCallLog();
     RegisterSessionHandlers(t);
     RegisterSettingsHandlers(t);
     RegisterVectorFileHandlers(t);

@@ -178,6 +178,17 @@ using TWriteGateFn = std::function<void(TCallContext&)>;
 struct TMethodDef;
 // The row's handler behind its write gate (WriteGate.cpp), as the dispatcher runs it.
 THandlerFn WithWriteGate(const TMethodDef& def);
+// Opens the log of writing calls when VD_DEVSERVER_CALLS asks for one (WriteGate.cpp): as the
+// table is made, not at the first write, so that a server holds the same descriptors when idle
+// before and after its first call.
+void OpenCallLog();
+// The write gate of a method whose operation argument (at opArg) picks what a call does, where
+// the method has no row per operation: for an operation of `writes` the refusal, when there is
+// one, refuses the call; for one of `makesRowForWriter` (an open that makes a new row only for a
+// session that may write it) it marks the call as one that writes nothing, and the handler makes
+// no row; any other operation only reads.
+TWriteGateFn GateByOperation(
+    int opArg, QList<int> writes, QList<int> makesRowForWriter, std::function<QString(TCallContext&)> refusal);
 
 // One row of the method table: a method, or one operation of a method whose
 // operation-code arguments pick the row (the positions are fixed per method in

@@ -89,6 +89,7 @@ void GateBoilerWrite(TCallContext& c, const TSchemeRowRef& source)
     const QString why = SourceWriteRefusal(c, source, kBoilersRule);
     if (!why.isEmpty())
         throw EHandlerError(why);
+    c.ModelWriteGated = true; // the whole gate, and the boilers' own rule
 }
 
 // A boiler's id as a number or as the text of one.
@@ -144,10 +145,22 @@ TRemoteValue BoilerRecord(TCallContext& c)
     return {};
 }
 
+// The write gates of a boiler house's boilers.
+void NewBoilerGate(TCallContext& c)
+{
+    GateBoilerWrite(c, BoilerHouse(c, QStringLiteral("Kotel"), c.Int(1)));
+}
+
+void DeleteBoilerGate(TCallContext& c)
+{
+    const TSchemeRowRef source = BoilerHouse(c, QStringLiteral("Kotel"), c.Int(1));
+    BoilerSource(c, BoilerId(c));
+    GateBoilerWrite(c, source);
+}
+
 TRemoteValue NewBoiler(TCallContext& c)
 {
     const TSchemeRowRef source = BoilerHouse(c, QStringLiteral("Kotel"), c.Int(1));
-    GateBoilerWrite(c, source);
     QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO kotel_boilers (IdIstok) VALUES (?)"), {source.Id});
     const int boiler = q.lastInsertId().toInt();
     PrepareBoiler(c, source, boiler);
@@ -156,10 +169,7 @@ TRemoteValue NewBoiler(TCallContext& c)
 
 TRemoteValue DeleteBoiler(TCallContext& c)
 {
-    const TSchemeRowRef source = BoilerHouse(c, QStringLiteral("Kotel"), c.Int(1));
     const int boiler = BoilerId(c);
-    BoilerSource(c, boiler);
-    GateBoilerWrite(c, source);
     c.Db.Exec(QStringLiteral("DELETE FROM kotel_boilers WHERE Id = ?"), {boiler});
     return TRemoteValue(0);
 }
@@ -237,6 +247,8 @@ void RegisterKotelHandlers(THandlerTable& t)
         QStringLiteral("a new boiler stored; its record in `dspSpisok`; its id"));
     t.Add(QStringLiteral("Kotel"), {kDelete}, kotelArgs, DeleteBoiler,
         QStringLiteral("a boiler (its id as a number or text) deleted"));
+    t.Writes(QStringLiteral("Kotel"), {{kNew}}, TWrites::ModelRows, NewBoilerGate);
+    t.Writes(QStringLiteral("Kotel"), {{kDelete}}, TWrites::ModelRows, DeleteBoilerGate);
     t.Add(QStringLiteral("GetIstokInfo"), {4},
         {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)}, IstokInfo,
         QStringLiteral("a source's pump group on a network type: `dspDop` (`Geo`, `SoprSP`), `dspUchInfo` (`RashodP`, "

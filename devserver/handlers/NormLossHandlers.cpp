@@ -31,13 +31,6 @@ QString SelectSql(const QList<TFieldDef>& fields, const QString& table, const QS
         .arg(cols.join(QStringLiteral(", ")), QuoteIdent(table), where);
 }
 
-void RequireRule(TCallContext& c)
-{
-    const QString refusal = RuleWriteRefusal(c, kRule);
-    if (!refusal.isEmpty())
-        throw EHandlerError(refusal);
-}
-
 // The row (or no row) of a table, written back under the rule.
 TPreparedProvider Writable(
     TCallContext& c, const QString& table, const QString& where, const QVariantList& params, bool insert)
@@ -68,15 +61,12 @@ TRemoteValue TableList(TCallContext& c)
         return {};
     }
     case 13:
-        RequireRule(c);
         c.Prepare(QStringLiteral("dspDop"), Writable(c, kTables, QStringLiteral("WHERE 0"), {}, true));
         return {};
     case 12:
-        RequireRule(c);
         c.Prepare(QStringLiteral("dspDop"), Writable(c, kTables, QStringLiteral("WHERE Id = ?"), {id}, false));
         return {};
     case 14:
-        RequireRule(c);
         c.Db.Exec(QStringLiteral("DELETE FROM norm_loss_rows WHERE IdTable = ?"), {id});
         c.Db.Exec(QStringLiteral("DELETE FROM norm_loss_tables WHERE Id = ?"), {id});
         return {};
@@ -100,7 +90,6 @@ TRemoteValue TableRows(TCallContext& c)
         return {};
     }
     case 3: {
-        RequireRule(c);
         if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM norm_loss_tables WHERE Id = ?"), {table}).next())
             throw EHandlerError(QStringLiteral("Таблица тепловых потерь %1 не найдена").arg(table));
         TPreparedProvider p = Writable(c, kRows, QStringLiteral("WHERE 0"), {}, true);
@@ -109,7 +98,6 @@ TRemoteValue TableRows(TCallContext& c)
         return {};
     }
     case 2: {
-        RequireRule(c);
         if (!isId)
             throw EHandlerError(QStringLiteral("NormUchTeploPoteri: неверный номер строки \"%1\"").arg(c.Str(0)));
         TPreparedProvider p = Writable(c, kRows, QStringLiteral("WHERE Id = ? AND IdTable = ?"), {row, table}, false);
@@ -118,7 +106,6 @@ TRemoteValue TableRows(TCallContext& c)
         return {};
     }
     case 4:
-        RequireRule(c);
         if (!isId)
             throw EHandlerError(QStringLiteral("NormUchTeploPoteri: неверный номер строки \"%1\"").arg(c.Str(0)));
         c.Db.Exec(QStringLiteral("DELETE FROM norm_loss_rows WHERE Id = ? AND IdTable = ?"), {row, table});
@@ -143,4 +130,8 @@ void RegisterNormLossHandlers(THandlerTable& t)
         QStringLiteral("(row id, table, p, op) the rows of a heat-loss table in `dspDop`: op 1 the rows; 3 a new row "
                        "to append; 2 the row to edit; 4 the row deleted (writes under "
                        "\"Spravochnik_NormTeplPoteri\")"));
+    const auto refusal = [](TCallContext& c) { return RuleWriteRefusal(c, kRule); };
+    t.Writes(QStringLiteral("NormUchTeploPoteriList"), TWrites::OutsideModels,
+        GateByOperation(2, {12, 13, 14}, {}, refusal));
+    t.Writes(QStringLiteral("NormUchTeploPoteri"), TWrites::OutsideModels, GateByOperation(3, {2, 3, 4}, {}, refusal));
 }

@@ -390,8 +390,6 @@ TRemoteValue Skms(TCallContext& c)
                 c.Db.Select(QStringLiteral("SELECT Id, Cap, KMS FROM skms ORDER BY Id"), {}, fields)));
         return {};
     }
-    if (const QString refusal = RuleWriteRefusal(c, kSkmsRule); !refusal.isEmpty())
-        throw EHandlerError(refusal);
     if (op == 1) {
         const double k = c.Args.value(2).ToDouble();
         QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO skms (Cap, KMS) VALUES (?, ?)"), {c.Str(1), k});
@@ -431,9 +429,10 @@ TRemoteValue Mater(TCallContext& c)
                 c.Db.Select(QStringLiteral("SELECT Id, Cap, DopInfo FROM materials ORDER BY Cap, Id"), {}, fields)));
         return {};
     case 2: {
-        // The new material's row is made when the session may write; its first apply fills it.
+        // The new material's row is made when the session may write (the write gate tells); its
+        // first apply fills it.
         int id = 0;
-        if (refusal.isEmpty())
+        if (!c.WritesNothing)
             id = c.Db.Exec(QStringLiteral("INSERT INTO materials (Cap) VALUES ('')")).lastInsertId().toInt();
         TDataPacket rows;
         rows.Fields = fields;
@@ -451,8 +450,6 @@ TRemoteValue Mater(TCallContext& c)
         return {};
     }
     case 5:
-        if (!refusal.isEmpty())
-            throw EHandlerError(refusal);
         c.Db.Exec(QStringLiteral("DELETE FROM materials WHERE Id = ?"), {c.Int(0)});
         return {};
     default:
@@ -594,7 +591,14 @@ void RegisterPipePassportHandlers(THandlerTable& t)
         QStringLiteral("(var id, name, coefficient text, 2) one renamed and revalued (rule `Dat_Uch_SKMS`)"));
     t.Add(skms, {3}, {Ref(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)}, Skms,
         QStringLiteral("(var id, '', 1, 3) one deleted (rule `Dat_Uch_SKMS`)"));
+    t.Writes(skms, {{1}, {2}, {3}}, TWrites::OutsideModels, [](TCallContext& c) {
+        if (const QString refusal = RuleWriteRefusal(c, kSkmsRule); !refusal.isEmpty())
+            throw EHandlerError(refusal);
+    });
     t.Add(QStringLiteral("Mater"), {In(T::Int32), In(T::Int32)}, Mater,
         QStringLiteral("(id, op) 1 the materials in `dspDop` (`Id`, `Cap`, `DopInfo`); 2 a new one's row; 3 one "
                        "row; 5 delete (a session that is not read-only)"));
+    t.Writes(QStringLiteral("Mater"), TWrites::OutsideModels, GateByOperation(1, {5}, {2}, [](TCallContext& c) {
+        return c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString();
+    }));
 }

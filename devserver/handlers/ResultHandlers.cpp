@@ -464,11 +464,10 @@ TRemoteValue DiamListWater(TCallContext& c)
 
 // GetDiamProekt(0, var section, 0, 0, 1): both lines of the section take the recommended inner
 // diameter at their calculated flows and the session's limits.
-TRemoteValue DiamReplace(TCallContext& c)
+// Its write gate: the section's model, and its hydraulic parameters' rule.
+void DiamReplaceGate(TCallContext& c)
 {
-    c.RequireUser();
     const int id = c.Int(1);
-    c.SetRef(1, id);
     const std::optional<TSchemeRowRef> row = GateReadRow(c, id);
     if (!row || row->Tip != SchemTip::Pipe)
         throw EHandlerError(QStringLiteral("GetDiamProekt: участок %1 не найден").arg(id));
@@ -476,6 +475,12 @@ TRemoteValue DiamReplace(TCallContext& c)
     if (!refusal.isEmpty())
         throw EHandlerError(refusal);
     GateWrite(c, row->Model, row->Tip, TSchemeWrite::SourceColumn);
+}
+
+TRemoteValue DiamReplace(TCallContext& c)
+{
+    const int id = c.Int(1);
+    c.SetRef(1, id);
     QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT p.RashodP, p.RashodO FROM calc_pipes p WHERE p.IdElem = ? AND ") +
             NetworkCondition(QStringLiteral("p.IdNetwork"), 0, kHeatKindFirst, kHeatKindLast) +
             QStringLiteral(" ORDER BY ") + ResultPairOrder(QStringLiteral("p")) + QStringLiteral(" LIMIT 1"),
@@ -533,6 +538,7 @@ void RegisterResultHandlers(THandlerTable& t)
         {In(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)}, DiamReplace,
         QStringLiteral("(0, var section, 0, 0, 1) the section's inner diameters become the recommended ones "
                        "(`Dat_Uch_HydroParams` at full access)"));
+    t.Writes(QStringLiteral("GetDiamProekt"), {{1}}, TWrites::ModelRows, DiamReplaceGate);
     t.Add(QStringLiteral("GetDiamProektHVS"), {Ref(T::Int32), Limit(), Limit()}, DiamListWater,
         QStringLiteral("(var source, var lower, var upper) the recommended inner diameters of the source's cold-water "
                        "sections in `dspDop`"));

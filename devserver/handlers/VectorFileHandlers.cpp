@@ -91,4 +91,5 @@ void RegisterVectorFileHandlers(THandlerTable& t)
     t.Add(QStringLiteral("VectorFiles"), {3}, args, Edit,
         QStringLiteral("the row of one drawing file in `dspDop`, writable in place"));
     t.Add(QStringLiteral("VectorFiles"), {4}, args, Delete, QStringLiteral("deletes one drawing file of the user"));
+    t.Writes(QStringLiteral("VectorFiles"), {{2}, {4}}, TWrites::OwnSettings);
 }

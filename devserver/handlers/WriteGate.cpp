@@ -106,6 +106,11 @@ QString WritesName(TWrites w)
     return {};
 }
 
+void OpenCallLog()
+{
+    CallLog();
+}
+
 THandlerFn WithWriteGate(const TMethodDef& def)
 {
     return [fn = def.Fn, code = def.Code, writes = def.Writes, gate = def.WriteGate](TCallContext& c) -> TRemoteValue {
@@ -137,6 +142,20 @@ THandlerFn WithWriteGate(const TMethodDef& def)
                     LogCall(c, code, writes, changed, e.Message());
             }
             throw;
+        }
+    };
+}
+
+TWriteGateFn GateByOperation(
+    int opArg, QList<int> writes, QList<int> makesRowForWriter, std::function<QString(TCallContext&)> refusal)
+{
+    return [=](TCallContext& c) {
+        const int op = c.Int(opArg);
+        if (writes.contains(op)) {
+            if (const QString why = refusal(c); !why.isEmpty())
+                throw EHandlerError(why);
+        } else if (!makesRowForWriter.contains(op) || !refusal(c).isEmpty()) {
+            c.WritesNothing = true;
         }
     };
 }

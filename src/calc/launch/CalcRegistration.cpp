@@ -1,5 +1,6 @@
 #include "calc/launch/CalcRegistration.h"
 
+#include "calc/launch/RasParamsForm.h"
 #include "calc/launch/Raschet.h"
 #include "shell/MainWindows.h"
 #include "shell/WindowRegistry.h"
@@ -18,4 +19,7 @@ void RegisterCalcLaunch(TRegistrar& r)
 {
     static TCalcLaunch launch;
     r.Service<ICalcLaunch>(&launch);
+    // The launch shows it itself before a run; registered, it is a window like the others for
+    // whatever goes over every window.
+    r.Window<TRasParamsForm>(QStringLiteral("TRasParamsForm"));
 }

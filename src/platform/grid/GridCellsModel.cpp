@@ -238,7 +238,7 @@ public:
     }
 
     // The row at first + i takes the reference that row order[i] held.
-    void Reorder(int first, const std::vector<int>& order, std::vector<quint32>& scratch)
+    void Reorder(int first, std::span<const int> order, std::vector<quint32, TLargeAllocator<quint32>>& scratch)
     {
         const std::size_t n = order.size();
         if (fAt.size() <= std::size_t(first))
@@ -715,19 +715,19 @@ void TGridCellsModel::SwapRows(int a, int b)
         c->Swap(a, b);
 }
 
-void TGridCellsModel::ReorderRows(int first, const std::vector<int>& order)
+void TGridCellsModel::ReorderRows(int first, std::span<const int> order)
 {
     const int n = static_cast<int>(order.size());
     if (first < 0 || n == 0 || first > fRowCount - n)
         return;
-    std::vector<char> seen(std::size_t(n), 0);
+    std::vector<bool> seen(std::size_t(n), false);
     for (const int from : order) {
         // Anything but a permutation of the range would lose rows.
         if (from < first || from >= first + n || seen[std::size_t(from - first)])
             return;
-        seen[std::size_t(from - first)] = 1;
+        seen[std::size_t(from - first)] = true;
     }
-    std::vector<quint32> scratch;
+    std::vector<quint32, TLargeAllocator<quint32>> scratch;
     for (auto& c : fCols)
         c->Reorder(first, order, scratch);
     RowsChanged(first, first + n - 1);

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class TGridCellsModel : public QAbstractTableModel
@@ -63,7 +64,7 @@ public:
     void SwapRows(int a, int b);
     // Puts rows in a new order: the row at first + i becomes the one that was at order[i]; the
     // texts stay where they lie, only the rows' references to them move.
-    void ReorderRows(int first, const std::vector<int>& order);
+    void ReorderRows(int first, std::span<const int> order);
     // Tells the views that rows first..last changed (after a run of SwapRows).
     void RowsChanged(int first, int last);
     // Moves the texts of one column to another position, the others closing up.

@@ -1,5 +1,6 @@
 #include "platform/grid/Sort.h"
 
+#include "platform/core/LargeBlocks.h"
 #include "platform/grid/GridCellsModel.h"
 #include "platform/grid/XSGridPro.h"
 
@@ -7,9 +8,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <memory>
-#include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,10 +77,14 @@ inline bool UpperInPlace(char16_t& c)
     return true;
 }
 
+template <typename T> using TLargeVector = std::vector<T, TLargeAllocator<T>>;
+
 // The upper-cased texts of a column's rows, one after another in one buffer: each text is
 // copied from its cell into the buffer, taken at once for them all, and upper-cased there
 // character by character; the few whose upper case is not one character for one, and every
-// text of a language with case rules of its own, go through the locale.
+// text of a language with case rules of its own, go through the locale. The buffers of a
+// large grid are whole huge pages: small pages new to the process cost more to touch first
+// than all the rest of the sort.
 class TTextKeys
 {
 public:
@@ -88,12 +94,12 @@ public:
         std::size_t total = 0;
         for (int i = 0; i < n; ++i)
             total += std::size_t(cells.CellLength(col, first + i));
-        fChars.reset(new char16_t[std::max<std::size_t>(total, 1)]);
-        cells.CopyCells(col, first, n, fChars.get(), fAt.data());
+        fChars.resize(total);
+        cells.CopyCells(col, first, n, fChars.data(), fAt.data());
         // Rows whose upper case differs in length from their text, by row.
         std::vector<std::pair<int, QString>> grown;
         for (int i = 0; i < n; ++i) {
-            char16_t* t = fChars.get() + fAt[std::size_t(i)];
+            char16_t* t = fChars.data() + fAt[std::size_t(i)];
             const qsizetype length = qsizetype(fAt[std::size_t(i) + 1] - fAt[std::size_t(i)]);
             bool mapped = !ownRules;
             for (qsizetype k = 0; mapped && k < length; ++k)
@@ -116,7 +122,7 @@ public:
     QStringView operator[](int i) const
     {
         const std::size_t from = fAt[std::size_t(i)];
-        return QStringView(fChars.get() + from, qsizetype(fAt[std::size_t(i) + 1] - from));
+        return QStringView(fChars.data() + from, qsizetype(fAt[std::size_t(i) + 1] - from));
     }
     int Size() const { return static_cast<int>(fAt.size()) - 1; }
 
@@ -128,18 +134,18 @@ private:
         std::size_t total = fAt[n];
         for (const auto& [row, upper] : grown)
             total = total - (fAt[std::size_t(row) + 1] - fAt[std::size_t(row)]) + std::size_t(upper.size());
-        std::unique_ptr<char16_t[]> chars(new char16_t[std::max<std::size_t>(total, 1)]);
-        std::vector<std::size_t> at(n + 1);
+        TLargeVector<char16_t> chars(total);
+        TLargeVector<std::size_t> at(n + 1);
         auto next = grown.begin();
         std::size_t to = 0;
         for (std::size_t i = 0; i < n; ++i) {
             at[i] = to;
             if (next != grown.end() && std::size_t(next->first) == i) {
-                std::copy(next->second.utf16(), next->second.utf16() + next->second.size(), chars.get() + to);
+                std::copy(next->second.utf16(), next->second.utf16() + next->second.size(), chars.data() + to);
                 to += std::size_t(next->second.size());
                 ++next;
             } else {
-                std::copy(fChars.get() + fAt[i], fChars.get() + fAt[i + 1], chars.get() + to);
+                std::copy(fChars.data() + fAt[i], fChars.data() + fAt[i + 1], chars.data() + to);
                 to += fAt[i + 1] - fAt[i];
             }
         }
@@ -148,19 +154,101 @@ private:
         fAt = std::move(at);
     }
 
-    std::vector<std::size_t> fAt;
-    std::unique_ptr<char16_t[]> fChars;
+    TLargeVector<std::size_t> fAt;
+    TLargeVector<char16_t> fChars;
 };
 
-// Rows first..first+n-1 in the order their keys give; rows of equal keys keep their order.
-template <typename TKeys> std::vector<int> SortedRows(int first, int n, const TKeys& keys)
+// A row in a sort: the leading part of its key as one number that orders as the key does, and
+// the row's index in the range sorted.
+struct TRanked
 {
-    std::vector<int> order(std::size_t(n), 0);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-    for (int& r : order)
-        r += first;
-    return order;
+    quint64 lead;
+    quint32 index;
+};
+
+// Sorts rows by their leading numbers, rows of equal numbers in the order they came: a radix
+// sort of byte-wide digits, from the last, each digit that all the rows share passed over.
+void SortByLead(TLargeVector<TRanked>& ranked)
+{
+    const std::size_t n = ranked.size();
+    std::array<std::array<std::size_t, 256>, 8> counts {};
+    for (const TRanked& r : ranked) {
+        for (std::size_t d = 0; d < 8; ++d)
+            ++counts[d][(r.lead >> (8 * d)) & 0xFF];
+    }
+    TLargeVector<TRanked> moved;
+    for (std::size_t d = 0; d < 8; ++d) {
+        std::array<std::size_t, 256>& at = counts[d];
+        if (n == 0 || at[(ranked[0].lead >> (8 * d)) & 0xFF] == n)
+            continue;
+        std::size_t next = 0;
+        for (std::size_t& c : at)
+            next += std::exchange(c, next);
+        moved.resize(n);
+        for (const TRanked& r : ranked)
+            moved[at[(r.lead >> (8 * d)) & 0xFF]++] = r;
+        ranked.swap(moved);
+    }
+}
+
+// The rows of texts in the order of their character codes. Past the beginning that all the
+// texts share, a row's next characters are packed into its leading number, each by its rank
+// among the characters found there (0 where the text has ended), in as few bits as the ranks
+// need: a column of digits packs sixteen characters, one of Russian words some ten. Most rows differ
+// in those, and are compared as numbers without their texts being read.
+TLargeVector<TRanked> TextOrder(const TTextKeys& keys)
+{
+    const int n = keys.Size();
+    const QStringView head = keys[0];
+    qsizetype shared = head.size();
+    for (int i = 1; i < n && shared > 0; ++i) {
+        const QStringView k = keys[i].first(std::min(shared, keys[i].size()));
+        shared = std::mismatch(k.begin(), k.end(), head.begin()).first - k.begin();
+    }
+    std::vector<quint32> rank(0x10000, 0);
+    for (int i = 0; i < n; ++i) {
+        for (const QChar c : keys[i].sliced(shared))
+            rank[c.unicode()] = 1;
+    }
+    quint32 used = 0;
+    for (quint32& r : rank) {
+        if (r != 0)
+            r = ++used;
+    }
+    const int bits = std::max(1, int(std::bit_width(used)));
+    const qsizetype packed = 64 / bits;
+    TLargeVector<TRanked> ranked(std::size_t(n), TRanked {});
+    for (int i = 0; i < n; ++i) {
+        const QStringView text = keys[i].sliced(shared);
+        quint64 lead = 0;
+        for (qsizetype k = 0; k < packed; ++k)
+            lead = lead << bits | (k < text.size() ? rank[text[k].unicode()] : 0);
+        ranked[std::size_t(i)] = {lead, quint32(i)};
+    }
+    SortByLead(ranked);
+    // Rows of equal leading numbers hold the same packed characters: their texts either all end
+    // among them, and are equal, or go on past them, where the rest of the texts decides.
+    const qsizetype from = shared + packed;
+    const auto longer = [&](const TRanked& r) { return keys[int(r.index)].size() > from; };
+    const auto before = [&](const TRanked& a, const TRanked& b) {
+        const int c = keys[int(a.index)].sliced(from).compare(keys[int(b.index)].sliced(from));
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
+    for (auto run = ranked.begin(); run != ranked.end();) {
+        const auto end =
+            std::find_if(run + 1, ranked.end(), [lead = run->lead](const TRanked& r) { return r.lead != lead; });
+        if (end - run > 1 && std::any_of(run, end, longer))
+            std::sort(run, end, before);
+        run = end;
+    }
+    return ranked;
+}
+
+// The number as a leading part that orders as numbers do: a zero of either sign is one key.
+quint64 NumberLead(double v)
+{
+    const quint64 bits = std::bit_cast<quint64>(v == 0 ? 0.0 : v);
+    return bits >> 63 ? ~bits : bits | (quint64(1) << 63);
 }
 
 } // namespace
@@ -185,15 +273,18 @@ void SortGrid(TXSGridPro* Grid, int Column, int FromRow, int ToRow, const QStrin
     const int n = ToRow - FromRow + 1;
     // Keys are computed once per row and the rows' order is sorted by them; only then do the
     // rows move, each column's references to its texts put in the new order at once.
-    std::vector<int> order;
+    TLargeVector<TRanked> ranked;
     if (Kind == QLatin1String("s")) {
-        order = SortedRows(FromRow, n, TTextKeys(*cells, Column, FromRow, n, locale));
+        ranked = TextOrder(TTextKeys(*cells, Column, FromRow, n, locale));
     } else {
         const QChar point = locale.decimalPoint().isEmpty() ? QChar(u'.') : locale.decimalPoint().front();
-        std::vector<double> keys(n);
+        ranked.resize(std::size_t(n));
         for (int i = 0; i < n; ++i)
-            keys[i] = NumberKey(cells->CellView(Column, FromRow + i), point);
-        order = SortedRows(FromRow, n, keys);
+            ranked[std::size_t(i)] = {NumberLead(NumberKey(cells->CellView(Column, FromRow + i), point)), quint32(i)};
+        SortByLead(ranked);
     }
+    TLargeVector<int> order(std::size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = FromRow + int(ranked[std::size_t(i)].index);
     cells->ReorderRows(FromRow, order);
 }

@@ -231,14 +231,14 @@ TEST(GridCellsModel, WritesTellTheViewsOnlyWhatChanged)
     m.SetCell(0, 10, QStringLiteral("вне"));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toModelIndex(), m.index(4, 1));
-    m.ReorderRows(2, {5, 4, 3, 2});
+    m.ReorderRows(2, std::vector<int> {5, 4, 3, 2});
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[1][0].toModelIndex(), m.index(2, 0));
     EXPECT_EQ(spy[1][1].toModelIndex(), m.index(5, 2));
     EXPECT_EQ(m.Cell(1, 3), QStringLiteral("а"));
     // Anything but a permutation of the range leaves the rows as they are.
-    m.ReorderRows(2, {2, 2, 3, 4});
-    m.ReorderRows(8, {8, 9, 10});
+    m.ReorderRows(2, std::vector<int> {2, 2, 3, 4});
+    m.ReorderRows(8, std::vector<int> {8, 9, 10});
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(m.Cell(1, 3), QStringLiteral("а"));
 }

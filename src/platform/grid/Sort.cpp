@@ -10,11 +10,38 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// A number written plainly, an optional minus, digits and a point with digits after it, as the
+// grid writes numbers: read without the locale's parser, to the same double (both round to
+// the nearest). False for any other text, which the parser reads.
+bool PlainNumber(QStringView t, double& v)
+{
+    char ascii[40];
+    if (t.isEmpty() || t.size() > qsizetype(sizeof ascii))
+        return false;
+    qsizetype i = t.front() == u'-' ? 1 : 0;
+    qsizetype digits = 0, point = -1;
+    for (qsizetype k = i; k < t.size(); ++k) {
+        const char16_t c = t[k].unicode();
+        if (c == u'.' && point < 0 && digits > 0)
+            point = k;
+        else if (char16_t(c - u'0') < 10)
+            ++digits;
+        else
+            return false;
+    }
+    if (digits == 0 || point == t.size() - 1)
+        return false;
+    for (i = 0; i < t.size(); ++i)
+        ascii[i] = char(t[i].unicode());
+    return std::from_chars(ascii, ascii + t.size(), v).ec == std::errc();
+}
 
 // The number a text sorts by: the other separator, once, becomes the given one, so "1,5" and
 // "1.5" read alike; a text that is no finite number is 0. Short texts are read from the stack.
@@ -28,8 +55,12 @@ double NumberKey(QStringView text, QChar decimalPoint)
         *at = decimalPoint;
     if (decimalPoint != u'.')
         std::replace(t.begin(), t.end(), decimalPoint, QChar(u'.'));
+    const QStringView number(t.data(), t.size());
+    double v = 0;
+    if (PlainNumber(number, v))
+        return v;
     bool ok = false;
-    const double v = QLocale::c().toDouble(QStringView(t.data(), t.size()), &ok);
+    v = QLocale::c().toDouble(number, &ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 

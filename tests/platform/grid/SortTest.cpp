@@ -131,6 +131,34 @@ TEST(SortGrid, ManyEqualAndUnreadableKeysStaySortedAndComplete)
         ASSERT_EQ(seen[i], i);
 }
 
+TEST(SortGrid, NumberKeysAreTheNumbersTheCLocaleReads)
+{
+    // Plain numbers of every length up to far more digits than a double holds, with either
+    // separator, each the very double the C locale reads from it.
+    std::mt19937 random(1812);
+    const auto digits = [&](int n) {
+        QString d;
+        for (int k = 0; k < n; ++k)
+            d += QChar(u'0' + char16_t(random() % 10));
+        return d;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString whole = (random() % 3 == 0 ? QStringLiteral("-") : QString()) + digits(1 + int(random() % 24));
+        const QString text = random() % 2 ? whole : whole + u'.' + digits(1 + int(random() % (i % 10 == 0 ? 40 : 18)));
+        bool ok = false;
+        const double expected = QLocale::c().toDouble(text, &ok);
+        ASSERT_TRUE(ok) << text.toStdString();
+        ASSERT_EQ(SortNumberKey(text, u'.'), expected) << text.toStdString();
+        ASSERT_EQ(SortNumberKey(QString(text).replace(u'.', u','), u','), expected) << text.toStdString();
+    }
+    // Texts of other forms.
+    const std::pair<const char*, double> others[] = {{" 12.5 ", 12.5}, {"1.", 1}, {".5", 0.5}, {"-.5", -0.5}, {"-", 0},
+        {"", 0}, {"1e3", 1000}, {"+5", 5}, {"1,25", 1.25}, {"1.2.3", 0}, {"1,2,3", 0}, {"--1", 0}, {"12a", 0},
+        {"inf", 0}, {"1e400", 0}};
+    for (const auto& [text, expected] : others)
+        EXPECT_EQ(SortNumberKey(QString::fromUtf8(text), u'.'), expected) << text;
+}
+
 TEST(SortGrid, TextsSortByTheLocalesUpperCaseWhateverTheirLetters)
 {
     // Letters that upper-case one to one, ones that grow into two (ß, ligatures), the dotted and

@@ -12,6 +12,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -108,8 +109,6 @@ inline bool UpperInPlace(char16_t& c)
     return true;
 }
 
-template <typename T> using TLargeVector = std::vector<T, TLargeAllocator<T>>;
-
 // The upper-cased texts of a column's rows, one after another in one buffer: each text is
 // copied from its cell into the buffer, taken at once for them all, and upper-cased there
 // character by character; the few whose upper case is not one character for one, and every
@@ -125,7 +124,7 @@ public:
         std::size_t total = 0;
         for (int i = 0; i < n; ++i)
             total += std::size_t(cells.CellLength(col, first + i));
-        fChars.resize(total);
+        fChars = TLargeArray<char16_t>(total);
         cells.CopyCells(col, first, n, fChars.data(), fAt.data());
         // Rows whose upper case differs in length from their text, by row.
         std::vector<std::pair<int, QString>> grown;
@@ -165,8 +164,8 @@ private:
         std::size_t total = fAt[n];
         for (const auto& [row, upper] : grown)
             total = total - (fAt[std::size_t(row) + 1] - fAt[std::size_t(row)]) + std::size_t(upper.size());
-        TLargeVector<char16_t> chars(total);
-        TLargeVector<std::size_t> at(n + 1);
+        TLargeArray<char16_t> chars(total);
+        TLargeArray<std::size_t> at(n + 1);
         auto next = grown.begin();
         std::size_t to = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -185,8 +184,8 @@ private:
         fAt = std::move(at);
     }
 
-    TLargeVector<std::size_t> fAt;
-    TLargeVector<char16_t> fChars;
+    TLargeArray<std::size_t> fAt;
+    TLargeArray<char16_t> fChars;
 };
 
 // A row in a sort: the leading part of its key as one number that orders as the key does, and
@@ -198,36 +197,40 @@ struct TRanked
 };
 
 // Sorts rows by their leading numbers, rows of equal numbers in the order they came: a radix
-// sort of byte-wide digits, from the last, each digit that all the rows share passed over.
-void SortByLead(TLargeVector<TRanked>& ranked)
+// sort of byte-wide digits, from the last, each digit that all the rows share passed over;
+// `spare` is room for as many rows.
+void SortByLead(TRanked* rows, std::size_t n, TRanked* spare)
 {
-    const std::size_t n = ranked.size();
     std::array<std::array<std::size_t, 256>, 8> counts {};
-    for (const TRanked& r : ranked) {
+    for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t d = 0; d < 8; ++d)
-            ++counts[d][(r.lead >> (8 * d)) & 0xFF];
+            ++counts[d][(rows[i].lead >> (8 * d)) & 0xFF];
     }
-    TLargeVector<TRanked> moved;
+    TRanked* from = rows;
+    TRanked* to = spare;
     for (std::size_t d = 0; d < 8; ++d) {
         std::array<std::size_t, 256>& at = counts[d];
-        if (n == 0 || at[(ranked[0].lead >> (8 * d)) & 0xFF] == n)
+        if (n == 0 || at[(from[0].lead >> (8 * d)) & 0xFF] == n)
             continue;
         std::size_t next = 0;
         for (std::size_t& c : at)
             next += std::exchange(c, next);
-        moved.resize(n);
-        for (const TRanked& r : ranked)
-            moved[at[(r.lead >> (8 * d)) & 0xFF]++] = r;
-        ranked.swap(moved);
+        for (std::size_t i = 0; i < n; ++i)
+            to[at[(from[i].lead >> (8 * d)) & 0xFF]++] = from[i];
+        std::swap(from, to);
     }
+    if (from != rows)
+        std::copy(from, from + n, rows);
 }
 
 // The rows of texts in the order of their character codes. Past the beginning that all the
 // texts share, a row's next characters are packed into its leading number, each by its rank
 // among the characters found there (0 where the text has ended), in as few bits as the ranks
-// need: a column of digits packs sixteen characters, one of Russian words some ten. Most rows differ
-// in those, and are compared as numbers without their texts being read.
-TLargeVector<TRanked> TextOrder(const TTextKeys& keys)
+// need: a column of digits packs sixteen characters, one of Russian words some ten. Most rows
+// differ in those, and are compared as numbers without their texts being read; rows alike in
+// them are sorted the same way by the characters that follow, and only a few such rows are
+// compared as texts.
+TLargeArray<TRanked> TextOrder(const TTextKeys& keys)
 {
     const int n = keys.Size();
     const QStringView head = keys[0];
@@ -248,29 +251,51 @@ TLargeVector<TRanked> TextOrder(const TTextKeys& keys)
     }
     const int bits = std::max(1, int(std::bit_width(used)));
     const qsizetype packed = 64 / bits;
-    TLargeVector<TRanked> ranked(std::size_t(n), TRanked {});
-    for (int i = 0; i < n; ++i) {
-        const QStringView text = keys[i].sliced(shared);
-        quint64 lead = 0;
-        for (qsizetype k = 0; k < packed; ++k)
-            lead = lead << bits | (k < text.size() ? rank[text[k].unicode()] : 0);
-        ranked[std::size_t(i)] = {lead, quint32(i)};
-    }
-    SortByLead(ranked);
-    // Rows of equal leading numbers hold the same packed characters: their texts either all end
-    // among them, and are equal, or go on past them, where the rest of the texts decides.
-    const qsizetype from = shared + packed;
-    const auto longer = [&](const TRanked& r) { return keys[int(r.index)].size() > from; };
-    const auto before = [&](const TRanked& a, const TRanked& b) {
-        const int c = keys[int(a.index)].sliced(from).compare(keys[int(b.index)].sliced(from));
-        return c != 0 ? c < 0 : a.index < b.index;
+    // Fewer rows alike than this are compared as texts.
+    constexpr std::ptrdiff_t kFewRows = 256;
+
+    TLargeArray<TRanked> ranked {std::size_t(n)};
+    for (int i = 0; i < n; ++i)
+        ranked[std::size_t(i)].index = quint32(i);
+    TLargeArray<TRanked> spare {std::size_t(n)};
+    // Runs of rows alike before a position, in the order of their rows, still to sort from it on.
+    struct TRun
+    {
+        TRanked* rows;
+        std::ptrdiff_t n;
+        qsizetype from;
     };
-    for (auto run = ranked.begin(); run != ranked.end();) {
-        const auto end =
-            std::find_if(run + 1, ranked.end(), [lead = run->lead](const TRanked& r) { return r.lead != lead; });
-        if (end - run > 1 && std::any_of(run, end, longer))
-            std::sort(run, end, before);
-        run = end;
+    std::vector<TRun> runs {{ranked.data(), n, shared}};
+    while (!runs.empty()) {
+        const TRun run = runs.back();
+        runs.pop_back();
+        for (TRanked* r = run.rows; r != run.rows + run.n; ++r) {
+            const QStringView text = keys[int(r->index)];
+            quint64 lead = 0;
+            for (qsizetype k = run.from; k < run.from + packed; ++k)
+                lead = lead << bits | (k < text.size() ? rank[text[k].unicode()] : 0);
+            r->lead = lead;
+        }
+        SortByLead(run.rows, std::size_t(run.n), spare.data());
+        // Rows of equal leading numbers hold the same packed characters: their texts either all
+        // end among them, and are equal, or all go on to `from` at least.
+        const qsizetype from = run.from + packed;
+        const auto longer = [&](const TRanked& r) { return keys[int(r.index)].size() > from; };
+        const auto before = [&](const TRanked& a, const TRanked& b) {
+            const int c = keys[int(a.index)].sliced(from).compare(keys[int(b.index)].sliced(from));
+            return c != 0 ? c < 0 : a.index < b.index;
+        };
+        for (TRanked* alike = run.rows; alike != run.rows + run.n;) {
+            TRanked* const end = std::find_if(
+                alike + 1, run.rows + run.n, [lead = alike->lead](const TRanked& r) { return r.lead != lead; });
+            if (end - alike > 1 && std::any_of(alike, end, longer)) {
+                if (end - alike < kFewRows)
+                    std::sort(alike, end, before);
+                else
+                    runs.push_back({alike, end - alike, from});
+            }
+            alike = end;
+        }
     }
     return ranked;
 }
@@ -304,18 +329,19 @@ void SortGrid(TXSGridPro* Grid, int Column, int FromRow, int ToRow, const QStrin
     const int n = ToRow - FromRow + 1;
     // Keys are computed once per row and the rows' order is sorted by them; only then do the
     // rows move, each column's references to its texts put in the new order at once.
-    TLargeVector<TRanked> ranked;
+    TLargeArray<TRanked> ranked;
     if (Kind == QLatin1String("s")) {
         ranked = TextOrder(TTextKeys(*cells, Column, FromRow, n, locale));
     } else {
         const QChar point = locale.decimalPoint().isEmpty() ? QChar(u'.') : locale.decimalPoint().front();
-        ranked.resize(std::size_t(n));
+        ranked = TLargeArray<TRanked>(std::size_t(n));
         for (int i = 0; i < n; ++i)
             ranked[std::size_t(i)] = {NumberLead(NumberKey(cells->CellView(Column, FromRow + i), point)), quint32(i)};
-        SortByLead(ranked);
+        TLargeArray<TRanked> spare {std::size_t(n)};
+        SortByLead(ranked.data(), ranked.size(), spare.data());
     }
-    TLargeVector<int> order(std::size_t(n), 0);
+    TLargeArray<int> order {std::size_t(n)};
     for (int i = 0; i < n; ++i)
         order[std::size_t(i)] = FromRow + int(ranked[std::size_t(i)].index);
-    cells->ReorderRows(FromRow, order);
+    cells->ReorderRows(FromRow, std::span<const int>(order.data(), order.size()));
 }

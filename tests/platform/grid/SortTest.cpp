@@ -207,17 +207,20 @@ TEST(SortGrid, TextsOfSharedBeginningsManyLettersAndEqualKeysSortByCodeThenRow)
         QStringList keys;
     };
     std::vector<Case> cases = {{"pinned", keys}, {"all equal", QStringList(50, QStringLiteral("Узел"))}};
-    QStringList numbered, shared, wide, mixed;
+    QStringList numbered, shared, wide, mixed, grouped;
     for (int i = 0; i < 3000; ++i) {
         numbered << QStringLiteral("Потребитель %1").arg((i * 7919) % 1500);
         shared << QStringLiteral("Тепловая камера ТК-") + tail(pick(24), 0);
         wide << tail(pick(12), 600);
         mixed << beginnings[pick(int(beginnings.size()))] + (pick(4) == 0 ? QString() : tail(pick(20), pick(2) * 40));
+        grouped << beginnings[pick(int(beginnings.size()))].repeated(1 + pick(5)) +
+                (pick(3) == 0 ? QString() : tail(pick(6), 0));
     }
     cases.push_back({"numbered", numbered});
     cases.push_back({"one shared beginning", shared});
     cases.push_back({"hundreds of letters", wide});
     cases.push_back({"mixed", mixed});
+    cases.push_back({"groups of long beginnings", grouped});
     for (const QLocale& l :
         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Russian, QLocale::Russia)}) {
         const TLocaleScope scope(l);

@@ -581,22 +581,41 @@ qsizetype TGridCellsModel::CopyCell(int col, int row, char16_t* out) const
     return c && row >= 0 && row < fRowCount ? c->CopyTo(row, out) : 0;
 }
 
-void TGridCellsModel::CopyCells(int col, int first, int n, char16_t* out, std::size_t* at) const
+// Calls read(column, row) for the rows of first..first+n-1 that the grid has, in order, asking for the
+// texts some rows ahead: rows read in an order other than the one their texts were written in
+// lie anywhere in the blocks.
+template <typename TRead> void TGridCellsModel::ReadRows(int col, int first, int n, const TRead& read) const
 {
     const TTextColumn* c = ColumnAt(col);
-    std::size_t to = 0;
-    // How many rows ahead the next texts are asked for.
+    if (!c)
+        return;
     constexpr int kAhead = 16;
-    for (int i = 0; i < n; ++i) {
-        at[i] = to;
-        const int row = first + i;
-        if (!c || row < 0 || row >= fRowCount)
-            continue;
-        if (row + kAhead < fRowCount)
+    const int end = std::min(first + n, fRowCount);
+    for (int row = std::max(first, 0); row < end; ++row) {
+        if (row + kAhead < end)
             c->Prefetch(row + kAhead);
-        to += std::size_t(c->CopyTo(row, out + to));
+        read(*c, row);
     }
-    at[n] = to;
+}
+
+std::size_t TGridCellsModel::CellsLength(int col, int first, int n) const
+{
+    std::size_t total = 0;
+    ReadRows(col, first, n, [&](const TTextColumn& c, int row) { total += std::size_t(c.Length(row)); });
+    return total;
+}
+
+void TGridCellsModel::CopyCells(int col, int first, int n, char16_t* out, std::size_t* at) const
+{
+    std::size_t to = 0;
+    int next = 0; // the first of at not yet written
+    ReadRows(col, first, n, [&](const TTextColumn& c, int row) {
+        for (; next <= row - first; ++next)
+            at[next] = to;
+        to += std::size_t(c.CopyTo(row, out + to));
+    });
+    for (; next <= n; ++next)
+        at[next] = to;
 }
 
 QString TGridCellsModel::Cell(int col, int row) const

@@ -121,10 +121,7 @@ public:
     TTextKeys(const TGridCellsModel& cells, int col, int first, int n, const QLocale& locale) : fAt(std::size_t(n) + 1)
     {
         const bool ownRules = OwnCaseRules(locale);
-        std::size_t total = 0;
-        for (int i = 0; i < n; ++i)
-            total += std::size_t(cells.CellLength(col, first + i));
-        fChars = TLargeArray<char16_t>(total);
+        fChars = TLargeArray<char16_t>(cells.CellsLength(col, first, n));
         cells.CopyCells(col, first, n, fChars.data(), fAt.data());
         // Rows whose upper case differs in length from their text, by row.
         std::vector<std::pair<int, QString>> grown;

@@ -53,6 +53,21 @@ void ExpectSame(const TGridCellsModel& m, const TPlainCells& plain, const char* 
         for (int c = 0; c < plain.cols; ++c)
             ASSERT_TRUE(m.CellView(c, r) == plain.rows[std::size_t(r)][c]) << "cell " << c << ", " << r;
     }
+    // Each column's texts read at once, over rows that reach past the grid at both ends.
+    const int n = m.rowCount() + 4;
+    std::vector<std::size_t> at(std::size_t(n) + 1);
+    for (int c = 0; c < plain.cols; ++c) {
+        std::vector<char16_t> chars(m.CellsLength(c, -2, n));
+        m.CopyCells(c, -2, n, chars.data(), at.data());
+        ASSERT_EQ(at[std::size_t(n)], chars.size()) << "column " << c;
+        for (int i = 0; i < n; ++i) {
+            const int r = i - 2;
+            const QString expected = r >= 0 && r < m.rowCount() ? plain.rows[std::size_t(r)][c] : QString();
+            ASSERT_TRUE(QStringView(chars.data() + at[std::size_t(i)],
+                            qsizetype(at[std::size_t(i) + 1] - at[std::size_t(i)])) == expected)
+                << "cell " << c << ", " << r;
+        }
+    }
 }
 
 // A text of the given length, different for each seed.

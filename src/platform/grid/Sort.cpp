@@ -220,22 +220,33 @@ void SortByLead(TRanked* rows, std::size_t n, TRanked* spare)
         std::copy(from, from + n, rows);
 }
 
+// How many characters from `from` on all the rows' texts share (each text reaches `from`).
+qsizetype SharedFrom(const TTextKeys& keys, const TRanked* rows, std::ptrdiff_t n, qsizetype from)
+{
+    const QStringView head = keys[int(rows[0].index)].sliced(from);
+    qsizetype shared = head.size();
+    for (std::ptrdiff_t i = 1; i < n && shared > 0; ++i) {
+        const QStringView text = keys[int(rows[i].index)].sliced(from);
+        const QStringView k = text.first(std::min(shared, text.size()));
+        shared = std::mismatch(k.begin(), k.end(), head.begin()).first - k.begin();
+    }
+    return shared;
+}
+
 // The rows of texts in the order of their character codes. Past the beginning that all the
 // texts share, a row's next characters are packed into its leading number, each by its rank
 // among the characters found there (0 where the text has ended), in as few bits as the ranks
 // need: a column of digits packs sixteen characters, one of Russian words some ten. Most rows
 // differ in those, and are compared as numbers without their texts being read; rows alike in
-// them are sorted the same way by the characters that follow, and only a few such rows are
-// compared as texts.
+// them are sorted the same way by the characters that follow what they all share, and only a
+// few such rows are compared as texts.
 TLargeArray<TRanked> TextOrder(const TTextKeys& keys)
 {
     const int n = keys.Size();
-    const QStringView head = keys[0];
-    qsizetype shared = head.size();
-    for (int i = 1; i < n && shared > 0; ++i) {
-        const QStringView k = keys[i].first(std::min(shared, keys[i].size()));
-        shared = std::mismatch(k.begin(), k.end(), head.begin()).first - k.begin();
-    }
+    TLargeArray<TRanked> ranked {std::size_t(n)};
+    for (int i = 0; i < n; ++i)
+        ranked[std::size_t(i)].index = quint32(i);
+    const qsizetype shared = SharedFrom(keys, ranked.data(), n, 0);
     std::vector<quint32> rank(0x10000, 0);
     for (int i = 0; i < n; ++i) {
         for (const QChar c : keys[i].sliced(shared))
@@ -251,9 +262,6 @@ TLargeArray<TRanked> TextOrder(const TTextKeys& keys)
     // Fewer rows alike than this are compared as texts.
     constexpr std::ptrdiff_t kFewRows = 256;
 
-    TLargeArray<TRanked> ranked {std::size_t(n)};
-    for (int i = 0; i < n; ++i)
-        ranked[std::size_t(i)].index = quint32(i);
     TLargeArray<TRanked> spare {std::size_t(n)};
     // Runs of rows alike before a position, in the order of their rows, still to sort from it on.
     struct TRun
@@ -264,8 +272,9 @@ TLargeArray<TRanked> TextOrder(const TTextKeys& keys)
     };
     std::vector<TRun> runs {{ranked.data(), n, shared}};
     while (!runs.empty()) {
-        const TRun run = runs.back();
+        TRun run = runs.back();
         runs.pop_back();
+        run.from += SharedFrom(keys, run.rows, run.n, run.from);
         for (TRanked* r = run.rows; r != run.rows + run.n; ++r) {
             const QStringView text = keys[int(r->index)];
             quint64 lead = 0;

@@ -92,6 +92,8 @@ inline bool UpperInPlace(char16_t& c)
             c = char16_t(c - 0x20);
         return true;
     }
+    if (c >= 0x400 && c < 0x430)
+        return true; // Ѐ..Џ and А..Я, capitals already
     if (c >= 0x430 && c < 0x450) {
         c = char16_t(c - 0x20);
         return true;

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 
@@ -33,4 +35,37 @@ template <typename T> struct TLargeAllocator
     }
     void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
     bool operator==(const TLargeAllocator&) const { return true; }
+};
+
+// An array of a trivial type in a block of AllocLarge, its elements not initialized, given back
+// when it goes: for buffers written whole before they are read.
+template <typename T> class TLargeArray
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    TLargeArray() = default;
+    explicit TLargeArray(std::size_t n) : fData(static_cast<T*>(AllocLarge(n * sizeof(T)))), fSize(n)
+    {
+        if (!fData && n > 0)
+            throw std::bad_alloc();
+    }
+    TLargeArray(TLargeArray&& o) noexcept : fData(std::exchange(o.fData, nullptr)), fSize(std::exchange(o.fSize, 0)) {}
+    TLargeArray& operator=(TLargeArray&& o) noexcept
+    {
+        std::swap(fData, o.fData);
+        std::swap(fSize, o.fSize);
+        return *this;
+    }
+    ~TLargeArray() { FreeLarge(fData, fSize * sizeof(T)); }
+
+    T* data() const { return fData; }
+    std::size_t size() const { return fSize; }
+    T& operator[](std::size_t i) const { return fData[i]; }
+    T* begin() const { return fData; }
+    T* end() const { return fData + fSize; }
+
+private:
+    T* fData = nullptr;
+    std::size_t fSize = 0;
 };

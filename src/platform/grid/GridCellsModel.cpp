@@ -10,36 +10,6 @@
 #include <new>
 #include <utility>
 
-namespace {
-
-// A block of bytes from AllocLarge, given back when it goes.
-class TLargeBytes
-{
-public:
-    TLargeBytes() = default;
-    explicit TLargeBytes(std::size_t bytes) : fBytes(static_cast<quint8*>(AllocLarge(bytes))), fSize(bytes)
-    {
-        if (!fBytes)
-            throw std::bad_alloc();
-    }
-    TLargeBytes(TLargeBytes&& o) noexcept : fBytes(std::exchange(o.fBytes, nullptr)), fSize(std::exchange(o.fSize, 0))
-    {}
-    TLargeBytes& operator=(TLargeBytes&& o) noexcept
-    {
-        std::swap(fBytes, o.fBytes);
-        std::swap(fSize, o.fSize);
-        return *this;
-    }
-    ~TLargeBytes() { FreeLarge(fBytes, fSize); }
-    quint8* get() const { return fBytes; }
-
-private:
-    quint8* fBytes = nullptr;
-    std::size_t fSize = 0;
-};
-
-} // namespace
-
 // One column's texts. Each row holds a reference: 0 for an empty cell, a long text's slot with
 // the top bit set, or else one past where the cell's text starts in the blocks. Most texts of a
 // table are digits and Russian words, so a text is kept in one byte a character where it can:
@@ -203,7 +173,7 @@ public:
         if (!MakeRoom(quint32(HeadBytes(n) + n), rowCount))
             return false;
         TBlock& b = fBlocks.back();
-        quint8* p = b.bytes.get() + b.used;
+        quint8* p = b.bytes.data() + b.used;
         const qsizetype head = WriteHead(p, kLatin1, n);
         std::memcpy(p + head, chars, std::size_t(n));
         at = Commit(quint32(head + n));
@@ -238,7 +208,7 @@ public:
     }
 
     // The row at first + i takes the reference that row order[i] held.
-    void Reorder(int first, const std::vector<int>& order, std::vector<quint32>& scratch)
+    void Reorder(int first, std::span<const int> order, std::vector<quint32, TLargeAllocator<quint32>>& scratch)
     {
         const std::size_t n = order.size();
         if (fAt.size() <= std::size_t(first))
@@ -270,7 +240,7 @@ private:
 
     struct TBlock
     {
-        TLargeBytes bytes;
+        TLargeArray<quint8> bytes;
         quint32 used = 0;
         quint32 capacity = 0;
     };
@@ -320,7 +290,7 @@ private:
     quint8* Bytes(quint32 at) const
     {
         const quint32 off = at - 1;
-        return fBlocks[off >> kBlockBits].bytes.get() + (off & kBlockMask);
+        return fBlocks[off >> kBlockBits].bytes.data() + (off & kBlockMask);
     }
 
     THead Head(quint32 at) const
@@ -387,8 +357,8 @@ private:
                 return true;
             if (b.used + bytes <= kBlockBytes && fBlocks.size() == 1) {
                 const quint32 capacity = std::min(kBlockBytes, std::max(b.used + bytes, b.capacity * 2));
-                TLargeBytes grown(capacity);
-                std::memcpy(grown.get(), b.bytes.get(), b.used);
+                TLargeArray<quint8> grown(capacity);
+                std::memcpy(grown.data(), b.bytes.data(), b.used);
                 b.bytes = std::move(grown);
                 b.capacity = capacity;
                 return true;
@@ -397,7 +367,7 @@ private:
         if (qsizetype(fBlocks.size() + 1) << kBlockBits > kMaxBytes)
             return false;
         const quint32 capacity = fBlocks.empty() && rowCount < kManyRows ? std::max(bytes, 512u) : kBlockBytes;
-        fBlocks.push_back(TBlock {TLargeBytes(capacity), 0, capacity});
+        fBlocks.push_back(TBlock {TLargeArray<quint8>(capacity), 0, capacity});
         return true;
     }
 
@@ -419,7 +389,7 @@ private:
         const quint32 bytes = quint32(HeadBytes(text.size()) + PayloadBytes(kind, text.size()));
         if (!MakeRoom(bytes, rowCount))
             return StoreLong(text);
-        Write(fBlocks.back().bytes.get() + fBlocks.back().used, kind, text);
+        Write(fBlocks.back().bytes.data() + fBlocks.back().used, kind, text);
         return Commit(bytes);
     }
 
@@ -450,7 +420,7 @@ private:
             const THead h = Head(at);
             const quint32 bytes = quint32(h.headBytes + h.payloadBytes());
             if (packed.MakeRoom(bytes, rows)) {
-                std::memcpy(packed.fBlocks.back().bytes.get() + packed.fBlocks.back().used, Bytes(at), bytes);
+                std::memcpy(packed.fBlocks.back().bytes.data() + packed.fBlocks.back().used, Bytes(at), bytes);
                 at = packed.Commit(bytes);
             } else {
                 QString text;
@@ -611,22 +581,41 @@ qsizetype TGridCellsModel::CopyCell(int col, int row, char16_t* out) const
     return c && row >= 0 && row < fRowCount ? c->CopyTo(row, out) : 0;
 }
 
-void TGridCellsModel::CopyCells(int col, int first, int n, char16_t* out, std::size_t* at) const
+// Calls read(column, row) for the rows of first..first+n-1 that the grid has, in order, asking for the
+// texts some rows ahead: rows read in an order other than the one their texts were written in
+// lie anywhere in the blocks.
+template <typename TRead> void TGridCellsModel::ReadRows(int col, int first, int n, const TRead& read) const
 {
     const TTextColumn* c = ColumnAt(col);
-    std::size_t to = 0;
-    // How many rows ahead the next texts are asked for.
+    if (!c)
+        return;
     constexpr int kAhead = 16;
-    for (int i = 0; i < n; ++i) {
-        at[i] = to;
-        const int row = first + i;
-        if (!c || row < 0 || row >= fRowCount)
-            continue;
-        if (row + kAhead < fRowCount)
+    const int end = std::min(first + n, fRowCount);
+    for (int row = std::max(first, 0); row < end; ++row) {
+        if (row + kAhead < end)
             c->Prefetch(row + kAhead);
-        to += std::size_t(c->CopyTo(row, out + to));
+        read(*c, row);
     }
-    at[n] = to;
+}
+
+std::size_t TGridCellsModel::CellsLength(int col, int first, int n) const
+{
+    std::size_t total = 0;
+    ReadRows(col, first, n, [&](const TTextColumn& c, int row) { total += std::size_t(c.Length(row)); });
+    return total;
+}
+
+void TGridCellsModel::CopyCells(int col, int first, int n, char16_t* out, std::size_t* at) const
+{
+    std::size_t to = 0;
+    int next = 0; // the first of at not yet written
+    ReadRows(col, first, n, [&](const TTextColumn& c, int row) {
+        for (; next <= row - first; ++next)
+            at[next] = to;
+        to += std::size_t(c.CopyTo(row, out + to));
+    });
+    for (; next <= n; ++next)
+        at[next] = to;
 }
 
 QString TGridCellsModel::Cell(int col, int row) const
@@ -715,19 +704,19 @@ void TGridCellsModel::SwapRows(int a, int b)
         c->Swap(a, b);
 }
 
-void TGridCellsModel::ReorderRows(int first, const std::vector<int>& order)
+void TGridCellsModel::ReorderRows(int first, std::span<const int> order)
 {
     const int n = static_cast<int>(order.size());
     if (first < 0 || n == 0 || first > fRowCount - n)
         return;
-    std::vector<char> seen(std::size_t(n), 0);
+    std::vector<bool> seen(std::size_t(n), false);
     for (const int from : order) {
         // Anything but a permutation of the range would lose rows.
         if (from < first || from >= first + n || seen[std::size_t(from - first)])
             return;
-        seen[std::size_t(from - first)] = 1;
+        seen[std::size_t(from - first)] = true;
     }
-    std::vector<quint32> scratch;
+    std::vector<quint32, TLargeAllocator<quint32>> scratch;
     for (auto& c : fCols)
         c->Reorder(first, order, scratch);
     RowsChanged(first, first + n - 1);

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class TGridCellsModel : public QAbstractTableModel
@@ -41,6 +42,8 @@ public:
     qsizetype CellLength(int col, int row) const;
     // The cell's CellLength characters written at out, without a string between; their count.
     qsizetype CopyCell(int col, int row, char16_t* out) const;
+    // The sum of the lengths of rows first..first+n-1 of a column.
+    std::size_t CellsLength(int col, int first, int n) const;
     // The texts of rows first..first+n-1 of a column written one after another at out (room for
     // the sum of their lengths), at[i] where row first+i starts and at[n] their end.
     void CopyCells(int col, int first, int n, char16_t* out, std::size_t* at) const;
@@ -63,7 +66,7 @@ public:
     void SwapRows(int a, int b);
     // Puts rows in a new order: the row at first + i becomes the one that was at order[i]; the
     // texts stay where they lie, only the rows' references to them move.
-    void ReorderRows(int first, const std::vector<int>& order);
+    void ReorderRows(int first, std::span<const int> order);
     // Tells the views that rows first..last changed (after a run of SwapRows).
     void RowsChanged(int first, int last);
     // Moves the texts of one column to another position, the others closing up.
@@ -72,6 +75,7 @@ public:
 private:
     class TTextColumn;
     const TTextColumn* ColumnAt(int col) const;
+    template <typename TRead> void ReadRows(int col, int first, int n, const TRead& read) const;
     void TakeLocale();
 
     std::vector<std::unique_ptr<TTextColumn>> fCols;

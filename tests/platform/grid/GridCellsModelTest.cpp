@@ -53,6 +53,21 @@ void ExpectSame(const TGridCellsModel& m, const TPlainCells& plain, const char* 
         for (int c = 0; c < plain.cols; ++c)
             ASSERT_TRUE(m.CellView(c, r) == plain.rows[std::size_t(r)][c]) << "cell " << c << ", " << r;
     }
+    // Each column's texts read at once, over rows that reach past the grid at both ends.
+    const int n = m.rowCount() + 4;
+    std::vector<std::size_t> at(std::size_t(n) + 1);
+    for (int c = 0; c < plain.cols; ++c) {
+        std::vector<char16_t> chars(m.CellsLength(c, -2, n));
+        m.CopyCells(c, -2, n, chars.data(), at.data());
+        ASSERT_EQ(at[std::size_t(n)], chars.size()) << "column " << c;
+        for (int i = 0; i < n; ++i) {
+            const int r = i - 2;
+            const QString expected = r >= 0 && r < m.rowCount() ? plain.rows[std::size_t(r)][c] : QString();
+            ASSERT_TRUE(QStringView(chars.data() + at[std::size_t(i)],
+                            qsizetype(at[std::size_t(i) + 1] - at[std::size_t(i)])) == expected)
+                << "cell " << c << ", " << r;
+        }
+    }
 }
 
 // A text of the given length, different for each seed.
@@ -231,14 +246,14 @@ TEST(GridCellsModel, WritesTellTheViewsOnlyWhatChanged)
     m.SetCell(0, 10, QStringLiteral("вне"));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toModelIndex(), m.index(4, 1));
-    m.ReorderRows(2, {5, 4, 3, 2});
+    m.ReorderRows(2, std::vector<int> {5, 4, 3, 2});
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[1][0].toModelIndex(), m.index(2, 0));
     EXPECT_EQ(spy[1][1].toModelIndex(), m.index(5, 2));
     EXPECT_EQ(m.Cell(1, 3), QStringLiteral("а"));
     // Anything but a permutation of the range leaves the rows as they are.
-    m.ReorderRows(2, {2, 2, 3, 4});
-    m.ReorderRows(8, {8, 9, 10});
+    m.ReorderRows(2, std::vector<int> {2, 2, 3, 4});
+    m.ReorderRows(8, std::vector<int> {8, 9, 10});
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(m.Cell(1, 3), QStringLiteral("а"));
 }

@@ -8,8 +8,10 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
+#include <random>
 
 namespace {
 
@@ -34,6 +36,22 @@ QStringList Column(const TXSGridPro& g, int col)
     for (int r = 0; r < g.RowCount(); ++r)
         out << g.Cells(col, r);
     return out;
+}
+
+// Where each row of keys should come from after a sort by text: the rows stably ordered by the
+// locale's upper case of their keys.
+QStringList TextOrder(const QStringList& keys, const QLocale& l)
+{
+    QStringList upper;
+    for (const QString& k : keys)
+        upper << l.toUpper(k);
+    QList<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return upper[a] < upper[b]; });
+    QStringList from;
+    for (const int r : order)
+        from << QString::number(r);
+    return from;
 }
 
 // Sets the default locale for one test and puts the previous one back.
@@ -113,6 +131,34 @@ TEST(SortGrid, ManyEqualAndUnreadableKeysStaySortedAndComplete)
         ASSERT_EQ(seen[i], i);
 }
 
+TEST(SortGrid, NumberKeysAreTheNumbersTheCLocaleReads)
+{
+    // Plain numbers of every length up to far more digits than a double holds, with either
+    // separator, each the very double the C locale reads from it.
+    std::mt19937 random(1812);
+    const auto digits = [&](int n) {
+        QString d;
+        for (int k = 0; k < n; ++k)
+            d += QChar(u'0' + char16_t(random() % 10));
+        return d;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString whole = (random() % 3 == 0 ? QStringLiteral("-") : QString()) + digits(1 + int(random() % 24));
+        const QString text = random() % 2 ? whole : whole + u'.' + digits(1 + int(random() % (i % 10 == 0 ? 40 : 18)));
+        bool ok = false;
+        const double expected = QLocale::c().toDouble(text, &ok);
+        ASSERT_TRUE(ok) << text.toStdString();
+        ASSERT_EQ(SortNumberKey(text, u'.'), expected) << text.toStdString();
+        ASSERT_EQ(SortNumberKey(QString(text).replace(u'.', u','), u','), expected) << text.toStdString();
+    }
+    // Texts of other forms.
+    const std::pair<const char*, double> others[] = {{" 12.5 ", 12.5}, {"1.", 1}, {".5", 0.5}, {"-.5", -0.5}, {"-", 0},
+        {"", 0}, {"1e3", 1000}, {"+5", 5}, {"1,25", 1.25}, {"1.2.3", 0}, {"1,2,3", 0}, {"--1", 0}, {"12a", 0},
+        {"inf", 0}, {"1e400", 0}};
+    for (const auto& [text, expected] : others)
+        EXPECT_EQ(SortNumberKey(QString::fromUtf8(text), u'.'), expected) << text;
+}
+
 TEST(SortGrid, TextsSortByTheLocalesUpperCaseWhateverTheirLetters)
 {
     // Letters that upper-case one to one, ones that grow into two (ß, ligatures), the dotted and
@@ -132,14 +178,60 @@ TEST(SortGrid, TextsSortByTheLocalesUpperCaseWhateverTheirLetters)
             keys << texts[(i * 7) % texts.size()];
         auto g = KeyGrid(keys);
         SortGrid(g.get(), 0, 0, g->RowCount() - 1, QStringLiteral("s"));
-        // Where each row should come from: stably ordered by the locale's upper case.
-        QList<int> expected(keys.size());
-        std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(
-            expected.begin(), expected.end(), [&](int a, int b) { return l.toUpper(keys[a]) < l.toUpper(keys[b]); });
-        QStringList from;
-        for (const int r : expected)
-            from << QString::number(r);
-        EXPECT_EQ(Column(*g, 1), from);
+        EXPECT_EQ(Column(*g, 1), TextOrder(keys, l));
+    }
+}
+
+TEST(SortGrid, TextsOfSharedBeginningsManyLettersAndEqualKeysSortByCodeThenRow)
+{
+    // By the upper case's character codes: Ё (U+0401) before the other Russian capitals, Latin
+    // before Russian, digits before letters, empty cells first; equal keys keep their rows' order.
+    const QStringList keys = {"ёлка", "Ель", "елка", "Ёж", "apple", "Apple", "", "10", "9", "Потребитель 10",
+        "потребитель 2", "Потребитель 1", "", "ЯБЛОКО", "z"};
+    const QStringList pinned = {"6", "12", "7", "8", "4", "5", "14", "3", "0", "2", "1", "11", "9", "10", "13"};
+    // Generated columns: texts that share long beginnings or none, that end where others go on,
+    // of a few letters or of hundreds of kinds, many of them equal.
+    std::mt19937 random(20261218);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QString letters = QStringLiteral("aAzZёЁеЕжЖяЯ09 .,-");
+    const auto tail = [&](int length, int wide) {
+        QString t;
+        for (int k = 0; k < length; ++k)
+            t += wide > 0 && pick(3) == 0 ? QChar(char16_t(0x4E00 + pick(wide))) : letters[pick(int(letters.size()))];
+        return t;
+    };
+    const QStringList beginnings = {"", "Потребитель ", "потребитель ", "ПОТРЕБИТЕЛЬ 1", "ул. Садовая, ", "Ёлочная "};
+    struct Case
+    {
+        const char* name;
+        QStringList keys;
+    };
+    std::vector<Case> cases = {{"pinned", keys}, {"all equal", QStringList(50, QStringLiteral("Узел"))}};
+    QStringList numbered, shared, wide, mixed, grouped;
+    for (int i = 0; i < 3000; ++i) {
+        numbered << QStringLiteral("Потребитель %1").arg((i * 7919) % 1500);
+        shared << QStringLiteral("Тепловая камера ТК-") + tail(pick(24), 0);
+        wide << tail(pick(12), 600);
+        mixed << beginnings[pick(int(beginnings.size()))] + (pick(4) == 0 ? QString() : tail(pick(20), pick(2) * 40));
+        grouped << beginnings[pick(int(beginnings.size()))].repeated(1 + pick(5)) +
+                (pick(3) == 0 ? QString() : tail(pick(6), 0));
+    }
+    cases.push_back({"numbered", numbered});
+    cases.push_back({"one shared beginning", shared});
+    cases.push_back({"hundreds of letters", wide});
+    cases.push_back({"mixed", mixed});
+    cases.push_back({"groups of long beginnings", grouped});
+    for (const QLocale& l :
+        {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Russian, QLocale::Russia)}) {
+        const TLocaleScope scope(l);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(l.name().toStdString() + " " + c.name);
+            auto g = KeyGrid(c.keys);
+            SortGrid(g.get(), 0, 0, g->RowCount() - 1, QStringLiteral("s"));
+            const QStringList from = Column(*g, 1);
+            EXPECT_EQ(from, TextOrder(c.keys, l));
+            if (c.keys == keys)
+                EXPECT_EQ(from, pinned);
+        }
     }
 }

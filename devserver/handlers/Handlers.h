@@ -376,7 +376,7 @@ QList<TParamSpec> SchemViewModeArgs();
 // What every operation of a method checks before its own row runs, and before
 // a code without a row is refused, where that is more than a logged-in user:
 // LoadSchem's model and contour, LoadInfo's id list, GetUchData's channel,
-// KonturViews' user (and the read-only session for its writes).
+// KonturViews' user.
 void LoadSchemGuard(TCallContext& c);
 void LoadInfoGuard(TCallContext& c);
 void GetUchDataGuard(TCallContext& c);
@@ -407,3 +407,6 @@ TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSche
 // CopyElement with the option text of a paste ("BaseNew=..."), for every kind it copies.
 bool IsPasteOptions(const QString& options);
 TRemoteValue PasteElement(TCallContext& c);
+// The write gate of every CopyElement row: the scheme editor in the model the copy goes into (a
+// paste's contour's, else the original's), the model copied from open to the role.
+void CopyElementGate(TCallContext& c);

@@ -217,7 +217,6 @@ TRemoteValue CopyLine(TCallContext& c)
     const int id = c.Int(0);
     const int model = c.Int(1);
     const int tip = kind == kCopyPipe ? kTipPipe : kTipKanal;
-    GateWrite(c, model, tip, TSchemeWrite::Editor);
     const int copy = InTransaction(c.Db, [&] { return CopySection(c, id, tip, model, c.Int(3), c.Int(4)); });
     c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRowOf(c, copy, tip, model)));
     c.Prepare(QStringLiteral("dspUchastki"),
@@ -418,6 +417,7 @@ void RegisterKanalHandlers(THandlerTable& t)
         QStringLiteral("the second part of a split pipe: a copy with its section data and channel; its id the answer"));
     t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), CopyLine,
         QStringLiteral("the second part of a split channel: a copy with its section data; its id the answer"));
+    t.Writes(QStringLiteral("CopyElement"), {{kCopyPipe}, {kCopyKanal}}, TWrites::ModelRows, CopyElementGate);
     const QString uchData = QStringLiteral("GetUchData");
     const QList<TParamSpec> uchDataArgs = {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)};
     t.Add(uchData, {1}, uchDataArgs, ListCarried,

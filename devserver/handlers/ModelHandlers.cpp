@@ -8,6 +8,7 @@
 // Writes need a session that is not read-only and full access (2) to the
 // rule of the operation; base objects also need the user's CanEditBase.
 
+#include "gate/Gate.h"
 #include "handlers/Handlers.h"
 #include "handlers/HookState.h"
 #include "gate/Models.h"
@@ -100,16 +101,25 @@ TRemoteValue OneModel(TCallContext& c)
     return {};
 }
 
-TRemoteValue NewBaseModel(TCallContext& c)
+// The models' own list lies in no model: a new base object, a model's record changed and a model
+// moved in the tree are written under the rules of the list (the operation's rule, the model
+// open to the role and CanEditBase where a base object is made, changed, or moved or made by a
+// move), each gate refusing as its operation always has.
+void NewBaseModelGate(TCallContext& c)
 {
     RequireWritable(c);
     RequireAccess(c, QStringLiteral("Dat_Obj_New"), QStringLiteral("Новый объект"));
     if (!UserCanEditBase(c.Db, c.Session.UserId()))
         throw EHandlerError(QStringLiteral("Создание базовых объектов запрещено"));
+    AccessScope(c, c.Int(2), QStringLiteral("Dat_Obj_Acc"));
+}
+
+TRemoteValue NewBaseModel(TCallContext& c)
+{
     TNewModel m;
     m.Caption = RequireCaption(c.Str(3));
     m.IdCity = c.Int(1);
-    m.AccessScope = AccessScope(c, c.Int(2), QStringLiteral("Dat_Obj_Acc"));
+    m.AccessScope = c.Int(2); // the gate has checked it
     m.IdRole = c.Session.RoleId();
     m.DopInfo = c.Str(4);
     m.IsNoDelete = c.Bool(5);
@@ -123,7 +133,7 @@ TRemoteValue NewBaseModel(TCallContext& c)
     });
 }
 
-TRemoteValue EditModel(TCallContext& c)
+void EditModelGate(TCallContext& c)
 {
     RequireWritable(c);
     RequireAccess(c, QStringLiteral("Dat_Obj_Edit"), QStringLiteral("Редактирование объекта"));
@@ -132,32 +142,45 @@ TRemoteValue EditModel(TCallContext& c)
         throw EHandlerError(QStringLiteral("Объект/вариант %1 не найден").arg(c.Int(0)));
     if (node->IdFrom == 0 && !UserCanEditBase(c.Db, c.Session.UserId()))
         throw EHandlerError(QStringLiteral("Редактирование базовых объектов запрещено"));
+}
+
+TRemoteValue EditModel(TCallContext& c)
+{
+    const int id = c.Int(0); // open to the role, as the gate found
     const QString caption = RequireCaption(c.Str(3));
     return InTransaction(c.Db, [&] {
-        if (ModelNameExists(c.Db, caption, node->Id))
+        if (ModelNameExists(c.Db, caption, id))
             return TRemoteValue::Int32(kNameExists);
         c.Db.Exec(
             QStringLiteral(
                 "UPDATE models SET Caption = ?, IdCity = ?, DopInfo = COALESCE(?, ''), IsNoDelete = ? WHERE Id = ?"),
-            {caption, c.Int(1), c.Str(4), c.Bool(5) ? 1 : 0, node->Id});
-        return TRemoteValue::Int32(node->Id);
+            {caption, c.Int(1), c.Str(4), c.Bool(5) ? 1 : 0, id});
+        return TRemoteValue::Int32(id);
     });
+}
+
+// A move the role may not make answers -1 as one the tree forbids: the gate finds that it writes
+// nothing.
+void MoveModelGate(TCallContext& c)
+{
+    RequireWritable(c);
+    const std::optional<TModelRow> node = VisibleModel(c, c.Int(0));
+    const int parent = c.Int(1);
+    const bool may = RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Dat_Obj_Edit")) == 2 && node &&
+        (parent <= 0 || VisibleModel(c, parent)) &&
+        ((node->IdFrom != 0 && parent != 0) || UserCanEditBase(c.Db, c.Session.UserId()));
+    c.WritesNothing = !may;
 }
 
 TRemoteValue MoveModel(TCallContext& c)
 {
-    RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Dat_Obj_Edit")) != 2)
-        return TRemoteValue::Int32(kForbidden);
-    const std::optional<TModelRow> node = VisibleModel(c, c.Int(0));
+    const int id = c.Int(0);
     const int parent = c.Int(1);
-    if (!node || parent < 0)
+    if (c.WritesNothing || parent < 0)
         return TRemoteValue::Int32(kForbidden);
-    if (parent > 0 && (!VisibleModel(c, parent) || InSubtree(c.Db, QStringLiteral("models"), node->Id, parent)))
+    if (parent > 0 && InSubtree(c.Db, QStringLiteral("models"), id, parent))
         return TRemoteValue::Int32(kForbidden);
-    if ((node->IdFrom == 0 || parent == 0) && !UserCanEditBase(c.Db, c.Session.UserId()))
-        return TRemoteValue::Int32(kForbidden);
-    c.Db.Exec(QStringLiteral("UPDATE models SET IdFrom = ? WHERE Id = ?"), {parent, node->Id});
+    c.Db.Exec(QStringLiteral("UPDATE models SET IdFrom = ? WHERE Id = ?"), {parent, id});
     return TRemoteValue::Int32(0);
 }
 
@@ -261,22 +284,28 @@ TRemoteValue MakeNewObjectByIstok(TCallContext& c)
     return MakeVariant(c, true);
 }
 
-// DeleteObject(var id): -1 forbidden, -2 the node has descendants.
+// DeleteObject(var id): -1 forbidden, -2 the node has descendants. Deleting a model deletes its
+// rows: the whole gate under "Dat_Obj_Del" on a model that is not kept from deletion; a model the
+// session may not delete answers -1 with nothing written.
+void DeleteObjectGate(TCallContext& c)
+{
+    RequireWritable(c);
+    const std::optional<TModelRow> node = VisibleModel(c, c.Int(0));
+    if (node && !node->IsNoDelete && ModelWriteRefusal(c, node->Id, QStringLiteral("Dat_Obj_Del")).isEmpty())
+        c.ModelWriteGated = true;
+    else
+        c.WritesNothing = true;
+}
+
 TRemoteValue DeleteObject(TCallContext& c)
 {
-    c.RequireUser();
-    RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Dat_Obj_Del")) != 2)
+    if (!c.ModelWriteGated)
         return TRemoteValue::Int32(kForbidden);
-    const std::optional<TModelRow> node = VisibleModel(c, c.Int(0));
-    if (!node || node->IsNoDelete)
-        return TRemoteValue::Int32(kForbidden);
-    if (node->IdFrom == 0 && !UserCanEditBase(c.Db, c.Session.UserId()))
-        return TRemoteValue::Int32(kForbidden);
-    if (c.Db.Exec(QStringLiteral("SELECT 1 FROM models WHERE IdFrom = ?"), {node->Id}).next())
+    const int id = c.Int(0);
+    if (c.Db.Exec(QStringLiteral("SELECT 1 FROM models WHERE IdFrom = ?"), {id}).next())
         return TRemoteValue::Int32(kHasDescendants);
     return InTransaction(c.Db, [&] {
-        DeleteModelRows(c.Db, node->Id);
+        DeleteModelRows(c.Db, id);
         return TRemoteValue::Int32(0);
     });
 }
@@ -370,41 +399,47 @@ TRemoteValue ChildKonturs(TCallContext& c)
     return ListKonturs(c, Model(c), QStringLiteral("AND k.IdFrom = ?"), {c.Int(2)}, QStringLiteral("dspPotrSystem"));
 }
 
+// A model's contours are its rows: a new, renamed, moved or deleted contour passes the whole gate
+// under the operation's rule (CanEditBase in a base object too); a read-only session and a role
+// without the rule are refused as the operation names them.
+const QString kKonturNewRule = QStringLiteral("Dat_Kont_New");
+const QString kKonturEditRule = QStringLiteral("Dat_Kont_Edit");
+const QString kKonturDeleteRule = QStringLiteral("Dat_Kont_Del");
+
+void KonturGate(TCallContext& c, const QString& rule, const QString& what)
+{
+    RequireWritable(c);
+    RequireAccess(c, rule, what);
+    GateModelWrite(c, Model(c), rule);
+}
+
+void NewKonturGate(TCallContext& c)
+{
+    KonturGate(c, kKonturNewRule, QStringLiteral("Новый контур"));
+    AccessScope(c, c.Int(6), QStringLiteral("Dat_Kont_New_Acc"));
+}
+
 TRemoteValue NewKontur(TCallContext& c)
 {
     const int model = Model(c);
-    RequireWritable(c);
-    RequireAccess(c, QStringLiteral("Dat_Kont_New"), QStringLiteral("Новый контур"));
     const int parent = RequireParentKontur(c, model, c.Int(2));
-    const int scope = AccessScope(c, c.Int(6), QStringLiteral("Dat_Kont_New_Acc"));
     QSqlQuery q = c.Db.Exec(
         QStringLiteral("INSERT INTO konturs (IdObject, IdFrom, Caption, AccessScope, IdRole) VALUES (?, ?, ?, ?, ?)"),
-        {model, parent, RequireCaption(c.Str(3)), scope, c.Session.RoleId()});
+        {model, parent, RequireCaption(c.Str(3)), c.Int(6), c.Session.RoleId()});
     return TRemoteValue::Int32(q.lastInsertId().toInt());
 }
 
 TRemoteValue RenameKontur(TCallContext& c)
 {
-    RequireWritable(c);
-    RequireAccess(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Редактирование контура"));
     c.Db.Exec(QStringLiteral("UPDATE konturs SET Caption = ? WHERE Id = ?"),
         {RequireCaption(c.Str(3)), RequireKontur(c, Model(c), KonturId(c))});
     return {};
 }
 
-// The contour an operation changes, once the session may write and the role
-// has the operation's rule.
-int KonturToChange(TCallContext& c, const QString& rule, const QString& what)
-{
-    RequireWritable(c);
-    RequireAccess(c, rule, what);
-    return RequireKontur(c, Model(c), KonturId(c));
-}
-
 TRemoteValue DeleteKontur(TCallContext& c)
 {
     const int model = Model(c);
-    const int id = KonturToChange(c, QStringLiteral("Dat_Kont_Del"), QStringLiteral("Удаление контура"));
+    const int id = RequireKontur(c, model, KonturId(c));
     // Deleting a contour that still holds elements or contours would leave them nowhere.
     if (c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE IdObject = ? AND IdKontur = ?"), {model, id}).next())
         throw EHandlerError(QStringLiteral("Данный контур содержит элементы схемы! Удаление не возможно!"));
@@ -417,7 +452,7 @@ TRemoteValue DeleteKontur(TCallContext& c)
 TRemoteValue MoveKontur(TCallContext& c)
 {
     const int model = Model(c);
-    const int id = KonturToChange(c, QStringLiteral("Dat_Kont_Edit"), QStringLiteral("Перемещение контура"));
+    const int id = RequireKontur(c, model, KonturId(c));
     const int parent = RequireParentKontur(c, model, c.Int(2));
     if (parent != 0 && InSubtree(c.Db, QStringLiteral("konturs"), id, parent))
         throw EHandlerError(
@@ -437,6 +472,14 @@ TRemoteValue CheckKonturEmpty(TCallContext& c)
     return TRemoteValue::Int32(0);
 }
 
+// Why the session may not set a contour's layer: the contour dialog sets it on a contour it has
+// made or changed, so either rule will do, with the rest of the whole gate.
+QString KonturLayerRefusal(TCallContext& c, int model)
+{
+    const QString refusal = ModelWriteRefusal(c, model, kKonturEditRule);
+    return refusal.isEmpty() || ModelWriteRefusal(c, model, kKonturNewRule).isEmpty() ? QString() : refusal;
+}
+
 // The contour's parameter row; only its layer may be written back.
 TRemoteValue KonturParams(TCallContext& c)
 {
@@ -451,6 +494,8 @@ TRemoteValue KonturParams(TCallContext& c)
         {QStringLiteral("Id"), QStringLiteral("Caption"), QStringLiteral("IdObject"), QStringLiteral("IdFrom"),
             QStringLiteral("AccessScope"), QStringLiteral("IdRole")});
     p.Scope = {{QStringLiteral("Id"), id}, {QStringLiteral("IdObject"), model}};
+    p.Model = model;
+    p.WriteRefusal = KonturLayerRefusal(c, model);
     c.Prepare(QStringLiteral("dspSpisok"), std::move(p));
     return {};
 }
@@ -508,6 +553,9 @@ void RegisterModelHandlers(THandlerTable& t)
         QStringLiteral("the tree of the models open to the role in `dspPotrSystem`, by parent"));
     t.Add(models, {14}, modelArgs, MoveModel,
         QStringLiteral("moves a model under another one or to the root: 0; -1 refused"));
+    t.Writes(models, {{1}}, TWrites::OutsideModels, NewBaseModelGate);
+    t.Writes(models, {{4}}, TWrites::OutsideModels, EditModelGate);
+    t.Writes(models, {{14}}, TWrites::OutsideModels, MoveModelGate);
     const QList<TParamSpec> variant = {Ref(T::Int32), In(T::WideString), In(T::Int32), In(T::WideString), In(T::Int32),
         Ref(T::Int32), In(T::Bool16), In(T::Int32), Ref(T::WideString)};
     t.Add(QStringLiteral("MakeNewObjectByKontur"), variant, MakeNewObjectByKontur,
@@ -518,6 +566,7 @@ void RegisterModelHandlers(THandlerTable& t)
             "a variant of a model: the network a source feeds, up to the next source or through it; the variant's id"));
     t.Add(QStringLiteral("DeleteObject"), {Ref(T::Int32)}, DeleteObject,
         QStringLiteral("deletes a model with its rows, texts and contours: 0; -1 forbidden, -2 it has variants"));
+    t.Writes(QStringLiteral("DeleteObject"), TWrites::ModelRows, DeleteObjectGate);
     t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes,
         QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`, `cSign`, `DopInfo`)"));
     // Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode).
@@ -541,4 +590,11 @@ void RegisterModelHandlers(THandlerTable& t)
     t.Add(konturs, {32}, konturArgs, NextKontur, QStringLiteral("the contour after this one in `dspDop`"));
     t.Add(konturs, {40}, konturArgs, KontursToGo, QStringLiteral("the contours the user may go to in `dspDop`"));
     t.Add(konturs, {41}, konturArgs, KonturTree, QStringLiteral("every contour of the model in `dspDop`, by parent"));
+    t.Writes(konturs, {{1}}, TWrites::ModelRows, NewKonturGate);
+    t.Writes(konturs, {{2}}, TWrites::ModelRows,
+        [](TCallContext& c) { KonturGate(c, kKonturEditRule, QStringLiteral("Редактирование контура")); });
+    t.Writes(konturs, {{3}}, TWrites::ModelRows,
+        [](TCallContext& c) { KonturGate(c, kKonturDeleteRule, QStringLiteral("Удаление контура")); });
+    t.Writes(konturs, {{6}}, TWrites::ModelRows,
+        [](TCallContext& c) { KonturGate(c, kKonturEditRule, QStringLiteral("Перемещение контура")); });
 }

@@ -204,7 +204,6 @@ TDataPacket SchemeRows(TCallContext& c, const QList<int>& ids)
 
 TRemoteValue PasteText(TCallContext& c, const TPaste& p)
 {
-    GateWrite(c, p.Target, kKindText, TSchemeWrite::Editor);
     const int copy = InTransaction(c.Db, [&] {
         const int t =
             InsertCopy(c, QStringLiteral("texts"), QStringLiteral("Id = ? AND IdObject = ?"), {p.Id, p.Model});
@@ -227,16 +226,27 @@ bool IsPasteOptions(const QString& options)
     return options.startsWith(QLatin1String("BaseNew="));
 }
 
+void CopyElementGate(TCallContext& c)
+{
+    if (!IsPasteOptions(c.Str(5))) {
+        // The split of a consumer, pipe or channel: the copy stays in the model of the original.
+        GateWrite(c, c.Int(1), c.Int(6), TSchemeWrite::Editor);
+        return;
+    }
+    // A paste reads the model copied from and writes the model of the contour pasted into.
+    const TPaste p = ReadPaste(c);
+    GateRead(c, p.Model);
+    GateWrite(c, p.Target, p.Kind == kKindText ? kKindText : TargetTip(p), TSchemeWrite::Editor);
+}
+
 TRemoteValue PasteElement(TCallContext& c)
 {
     const TPaste p = ReadPaste(c);
-    GateRead(c, p.Model);
     if (p.Kind == kKindText)
         return PasteText(c, p);
     if (!PlainKind(p.Kind))
         throw EHandlerError(QStringLiteral("CopyElement: вид %1 не поддерживается").arg(p.Kind));
     const int tip = TargetTip(p);
-    GateWrite(c, p.Target, tip, TSchemeWrite::Editor);
     QList<int> labels;
     const int copy = InTransaction(c.Db, [&] { return CopySchemeRow(c, p, labels); });
     c.Prepare(QStringLiteral("dspSchema"), TPreparedProvider::ReadOnly(SchemeRows(c, {copy})));
@@ -257,6 +267,8 @@ void RegisterPasteHandlers(THandlerTable& t)
                                         "`dspSchema`, its id the answer");
     for (int kind : {SchemTip::TKam, SchemTip::Usel, SchemTip::Line, SchemTip::Zadvizhka, SchemTip::Regul,
              SchemTip::Washer, SchemTip::Jumper, SchemTip::Meter, SchemTip::WaterWell, SchemTip::Kotel, SchemTip::CTP,
-             SchemTip::PNS, SchemTip::Reservuar, kKindText})
+             SchemTip::PNS, SchemTip::Reservuar, kKindText}) {
         t.Add(QStringLiteral("CopyElement"), {kind}, CopyElementArgs(), PasteElement, help);
+        t.Writes(QStringLiteral("CopyElement"), {{kind}}, TWrites::ModelRows, CopyElementGate);
+    }
 }

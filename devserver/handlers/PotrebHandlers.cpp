@@ -139,7 +139,6 @@ TRemoteValue CopyElement(TCallContext& c)
         return PasteElement(c);
     const int id = c.Int(0);
     const int model = c.Int(1);
-    GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);
     static const QRegularExpression kOptions(
         QStringLiteral("^withSystems=([01]), BaseOld=(-?[0-9]{1,2}), BaseNew=(-?[0-9]{1,2})$"));
     const QRegularExpressionMatch m = kOptions.match(c.Str(5));
@@ -284,6 +283,7 @@ void RegisterPotrebHandlers(THandlerTable& t)
     t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
         QStringLiteral("a consumer copied (with its systems on \"withSystems=1\") into another network and contour; "
                        "its row in `dspSchema`, its id the answer"));
+    t.Writes(QStringLiteral("CopyElement"), {{kCopyConsumer}}, TWrites::ModelRows, CopyElementGate);
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingHeirs},
         {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
         QStringLiteral("op 5: the consumer's heirs in the network types that have none yet, in `dspBuilding` (`Id`)"));

@@ -4,6 +4,7 @@
 
 #include "storage/Apply.h"
 #include "handlers/Handlers.h"
+#include "gate/Models.h"
 #include "storage/Storage.h"
 
 namespace {
@@ -68,8 +69,6 @@ void KonturViewsGuard(TCallContext& c)
     if (c.Int(1) != 0 && c.Int(1) != self)
         throw EHandlerError(QStringLiteral("Нет доступа к настройкам пользователя %1").arg(c.Int(1)));
     c.SetRef(1, self);
-    if (c.Int(6) != kListOp && c.Session.ReadOnly())
-        throw EHandlerError(kReadOnlySessionMessage);
 }
 
 // The client calls these through src/scheme/objects/SchemCalls.h (KonturViews).
@@ -87,4 +86,5 @@ void RegisterViewHandlers(THandlerTable& t)
     t.Add(
         method, {3}, args, [](TCallContext& c) { return ChangeLevel(c, false); },
         QStringLiteral("changes a level's caption font"));
+    t.Writes(method, {{1}, {2}, {3}}, TWrites::OwnSettings, RequireWritable);
 }

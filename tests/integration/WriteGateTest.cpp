@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -76,6 +77,10 @@ protected:
 
     QString State(const QString& sql) { return fServer.SqlRows(sql).join(QLatin1Char('\n')); }
 
+    // Each door, in order: refused by name with its rows unchanged for a user without CanEditBase,
+    // a role with the door's rule at read level and a read-only session; passed by the admin.
+    void PassesTheWholeGate(std::span<const TDoor> doors);
+
     TDevServer fServer {TDevServer::TOptions {5000, {QStringLiteral("--demo")}}};
 };
 
@@ -87,6 +92,38 @@ QString Refusal(const TCall& call, TSocketConnection& c)
         return e.Message();
     }
     return {};
+}
+
+void WriteGateTest::PassesTheWholeGate(std::span<const TDoor> doors)
+{
+    for (const TDoor& door : doors) {
+        SCOPED_TRACE(door.Name);
+        const QString before = State(door.State);
+        ASSERT_FALSE(before.isEmpty()) << S(door.State);
+        fServer.SetAccess(kRuleRole, door.Rule, 1);
+        const std::pair<const char*, QString> refused[] = {
+            {"engineer", kNoBase},
+            {"ruled", QStringLiteral("\"%1\"").arg(door.Rule)},
+            {"ro", kReadOnly},
+        };
+        for (const auto& [user, expected] : refused) {
+            SCOPED_TRACE(user);
+            auto c = LoggedIn(QString::fromLatin1(user));
+            if (door.Before)
+                door.Before(*c);
+            const QString why = Refusal(door.Call, *c);
+            EXPECT_TRUE(why.contains(expected)) << "refused with: " << S(why);
+            EXPECT_EQ(S(State(door.State)), S(before)) << "a refused call left its effect";
+        }
+        fServer.SetAccess(kRuleRole, door.Rule, 2);
+        // The same call changes the rows for a user who may edit base objects.
+        auto admin = LoggedIn(QStringLiteral("admin"));
+        if (door.Before)
+            door.Before(*admin);
+        EXPECT_EQ(S(Refusal(door.Call, *admin)), "");
+        if (door.AdminChanges)
+            EXPECT_NE(S(State(door.State)), S(before)) << "the state query does not show the call's effect";
+    }
 }
 
 } // namespace
@@ -258,34 +295,7 @@ TEST_F(WriteGateTest, EveryDoorToABaseObjectsRowsPassesTheWholeGate)
             },
             QStringLiteral("SELECT count(*) FROM uch_dam")},
     };
-    for (const TDoor& door : doors) {
-        SCOPED_TRACE(door.Name);
-        const QString before = State(door.State);
-        ASSERT_FALSE(before.isEmpty()) << S(door.State);
-        fServer.SetAccess(kRuleRole, door.Rule, 1);
-        const std::pair<const char*, QString> refused[] = {
-            {"engineer", kNoBase},
-            {"ruled", QStringLiteral("\"%1\"").arg(door.Rule)},
-            {"ro", kReadOnly},
-        };
-        for (const auto& [user, expected] : refused) {
-            SCOPED_TRACE(user);
-            auto c = LoggedIn(QString::fromLatin1(user));
-            if (door.Before)
-                door.Before(*c);
-            const QString why = Refusal(door.Call, *c);
-            EXPECT_TRUE(why.contains(expected)) << "refused with: " << S(why);
-            EXPECT_EQ(S(State(door.State)), S(before)) << "a refused call left its effect";
-        }
-        fServer.SetAccess(kRuleRole, door.Rule, 2);
-        // The same call changes the rows for a user who may edit base objects.
-        auto admin = LoggedIn(QStringLiteral("admin"));
-        if (door.Before)
-            door.Before(*admin);
-        EXPECT_EQ(S(Refusal(door.Call, *admin)), "");
-        if (door.AdminChanges)
-            EXPECT_NE(S(State(door.State)), S(before)) << "the state query does not show the call's effect";
-    }
+    PassesTheWholeGate(doors);
 }
 
 // The images of an object in a model closed to the role are not listed, nor read one by one.
@@ -303,4 +313,47 @@ TEST_F(WriteGateTest, TheImagesOfAClosedModelAreNotRead)
     auto admin = LoggedIn(QStringLiteral("admin"));
     admin->Call(QStringLiteral("Images"), {TArg::Ref(object), 0});
     EXPECT_EQ(admin->OpenProvider(QStringLiteral("dspDop")).Rows.size(), 2);
+}
+
+// A model's contours are its rows: a contour of the base object made, renamed, moved, given a
+// layer through its parameter row or deleted passes the whole gate under the contour rules.
+TEST_F(WriteGateTest, TheContoursOfABaseObjectPassTheWholeGate)
+{
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO konturs (Id, IdObject, IdFrom, Caption, AccessScope, IdLayer) "
+                                           "VALUES (900, 1, 0, 'Пустой', 2, 0)")));
+    const QString contours =
+        QStringLiteral("SELECT Id, IdFrom, Caption, IdLayer FROM konturs WHERE IdObject = 1 ORDER BY Id");
+    auto konturs = [](int op, int parent, const QString& caption) {
+        return [=](TSocketConnection& c) {
+            int model = kBase, kontur = op == 1 ? 0 : 900, under = parent, role = 0;
+            c.Call(QStringLiteral("Konturs"),
+                {TArg::Ref(model), TArg::Ref(kontur), TArg::Ref(under), caption, TArg::Ref(role), op, 0});
+        };
+    };
+    // The contour window writes a contour's layer back through its parameter row (operation 20).
+    const TCall layer = [](TSocketConnection& c) {
+        int model = kBase, kontur = 900, parent = 0, role = 0;
+        c.Call(QStringLiteral("Konturs"),
+            {TArg::Ref(model), TArg::Ref(kontur), TArg::Ref(parent), QString(), TArg::Ref(role), 20, 0});
+        const TDataPacket p = c.OpenProvider(QStringLiteral("dspSpisok"));
+        if (p.Rows.size() != 1)
+            throw EServerError(QStringLiteral("no parameter row"));
+        TRow changed = p.Rows[0];
+        changed[p.FieldIndex(QStringLiteral("IdLayer"))] = 2;
+        TDelta d;
+        d.Modified.append({p.Rows[0], changed});
+        const TApplyResult r = c.ApplyProvider(QStringLiteral("dspSpisok"), p.Fields, d, 0);
+        if (r.ErrorCount > 0)
+            throw EServerError(r.Errors.value(0).Message);
+    };
+    const TDoor doors[] = {
+        {"a new contour", QStringLiteral("Dat_Kont_New"), konturs(1, 0, QStringLiteral("Новый")), contours},
+        {"a contour renamed", QStringLiteral("Dat_Kont_Edit"), konturs(2, 0, QStringLiteral("Другой")), contours},
+        {"a contour moved", QStringLiteral("Dat_Kont_Edit"), konturs(6, 1, QString()), contours},
+        // Either contour rule lets a role set the layer of a contour it made or changed.
+        {"a contour's layer", QStringLiteral("Dat_Kont_Edit"), layer, contours, true,
+            [this](TSocketConnection&) { fServer.SetAccess(kRuleRole, QStringLiteral("Dat_Kont_New"), 1); }},
+        {"a contour deleted", QStringLiteral("Dat_Kont_Del"), konturs(3, 0, QString()), contours},
+    };
+    PassesTheWholeGate(doors);
 }

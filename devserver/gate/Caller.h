@@ -56,10 +56,11 @@ public:
 
     TSessionState& Caller;
     TStorage& Db;
-    // The call passed the gate of a model's rows (GateModelWrite, GateWrite) at least once.
+    // The call passed the gate of a model's rows (GateModelWrite, GateWrite, GateWriteIfAllowed)
+    // at least once.
     bool ModelWriteGated = false;
     // A row that may write found that this call of it writes nothing (a lookup, an open of rows
-    // whose provider carries the gate).
+    // whose provider carries the gate, an open or delete refused to the session without failing).
     bool WritesNothing = false;
 
     // The logged-in user of the session; throws EHandlerError when the session

@@ -188,6 +188,31 @@ void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how)
     c.ModelWriteGated = true;
 }
 
+bool GateWriteIfAllowed(TGateContext& c, int model, int tip, TSchemeWrite how, const QString& further)
+{
+    const bool may = WriteRefusal(c, model, tip, how).isEmpty() && further.isEmpty();
+    (may ? c.ModelWriteGated : c.WritesNothing) = true;
+    return may;
+}
+
+bool GateWriteIfAllowed(TGateContext& c, const std::optional<TSchemeRowRef>& object, TSchemeWrite how)
+{
+    if (object)
+        return GateWriteIfAllowed(c, object->Model, object->Tip, how);
+    c.WritesNothing = true;
+    return false;
+}
+
+std::optional<TSchemeRowRef> ObjectOfModel(TGateContext& c, int id, int tip, int model)
+{
+    const int readable = ModelForRead(c, model);
+    QSqlQuery q = c.Db.Exec(
+        QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdObject = ?"), {id, tip, readable});
+    if (!q.next())
+        return std::nullopt;
+    return TSchemeRowRef {id, readable, tip};
+}
+
 void GateProvider(TGateContext& c, TPreparedProvider& p, int model, int tip, TSchemeWrite how, int row)
 {
     if (!p.Writable())
@@ -243,4 +268,10 @@ QString RuleWriteRefusal(TGateContext& c, const QString& rule)
     if (RoleAccess(c.Db, c.Caller.RoleId(), rule) != 2)
         return QStringLiteral("Изменение запрещено: нет полного доступа к правилу \"%1\"").arg(rule);
     return {};
+}
+
+bool GateOutsideIfAllowed(TGateContext& c, const QString& refusal)
+{
+    c.WritesNothing = !refusal.isEmpty();
+    return refusal.isEmpty();
 }

@@ -70,6 +70,20 @@ bool MayWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 // Throws EHandlerError with the refusal.
 void GateWrite(TGateContext& c, int model, int tip, TSchemeWrite how);
 
+// The gate of a call that writes a model's rows only for a session that may write them and is
+// otherwise answered without writing, not refused: an open that makes its object's empty rows
+// for the apply to find (anyone else reads the defaults), a delete that answers its refusal. When
+// the session may write rows of that kind in the model (WriteRefusal) and the call's further
+// refusal is empty, the call passes the model gate (c.ModelWriteGated, on which the handler
+// writes); otherwise it writes nothing (c.WritesNothing). Whether it may write.
+bool GateWriteIfAllowed(TGateContext& c, int model, int tip, TSchemeWrite how, const QString& further = {});
+// The same for the rows of an object; nothing (no object, or none the session may read): nothing
+// is written.
+bool GateWriteIfAllowed(TGateContext& c, const std::optional<TSchemeRowRef>& object, TSchemeWrite how);
+// The object of that id and kind in the model as an open names them: nothing when there is no
+// such row or the model is closed to the session's role.
+std::optional<TSchemeRowRef> ObjectOfModel(TGateContext& c, int id, int tip, int model);
+
 // Confines a writable provider to the model (a table with IdObject gets it in
 // its scope) and, when the session may not write there, has every row of its
 // apply refused with the reason. A passport's provider names its object's scheme
@@ -110,3 +124,8 @@ void GateModelWrite(TGateContext& c, int model, const QString& rule);
 // (a building's record and its tenants, kept by address): a logged-in session that is not
 // read-only with full access (2) to the rule may; empty when it may.
 QString RuleWriteRefusal(TGateContext& c, const QString& rule);
+// The gate of an open that makes a row in no model only for a session that may write it (a
+// building's record, kept by address), given the refusal of the rule that governs it (empty: it
+// may): a session that may not writes nothing (c.WritesNothing), and the handler makes no row.
+// Whether it may write.
+bool GateOutsideIfAllowed(TGateContext& c, const QString& refusal);

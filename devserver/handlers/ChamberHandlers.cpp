@@ -70,14 +70,14 @@ TRemoteValue TKTypes(TCallContext& c)
 
 // The per-element row of a passport (key = the element's id), editable in place, confined to
 // the element and gated by its kind's rules. Read as the defaults until the element has a row;
-// the row is made only for a session that may write it, for the apply to find.
+// the row is made only for a session that may write it (the gate's word), for the apply to find.
 TPreparedProvider ElementRow(
     TCallContext& c, const QString& table, const QString& key, const QStringList& columns, int id, int model, int tip)
 {
     QStringList all = {key};
     all << columns;
     const QList<TFieldDef> fields = TableFields(table, all, {key});
-    if (id > 0 && MayWrite(c, model, tip, TSchemeWrite::Passport))
+    if (id > 0 && c.ModelWriteGated)
         c.Db.Exec(
             QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(QuoteIdent(table), QuoteIdent(key)), {id});
     TPreparedProvider p = EditOnlyRow(ElementRowOrDefaults(c.Db, table, fields, key, id), table, key, {key});
@@ -314,6 +314,10 @@ void RegisterChamberHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DoQuery"), {110}, DoQueryArgs(), ValveRows,
         QStringLiteral("a valve's scheme row in `dspSchema`, its hydraulics in `dspUchastki`, its information in "
                        "`dspPotrInfo`"));
+    t.Writes(
+        QStringLiteral("DoQuery"), {{300}}, TWrites::ModelRows, DoQueryOpenGate(kTipChamber, TSchemeWrite::Passport));
+    t.Writes(
+        QStringLiteral("DoQuery"), {{110}}, TWrites::ModelRows, DoQueryOpenGate(kTipValve, TSchemeWrite::Passport));
     const QList<TParamSpec> armArgs = {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
     const QString arm = QStringLiteral("TKarm");
     t.Add(arm, {0}, armArgs, FittingList,

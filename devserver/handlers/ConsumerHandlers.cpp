@@ -198,19 +198,28 @@ QString BuildingWriteRefusal(TCallContext& c, int address)
     return refusal;
 }
 
+// The building's record is made on its first open only for a session that may write it, for
+// the apply to find; anyone else reads the defaults.
+void BuildingRecordGate(TCallContext& c)
+{
+    const int address = c.Int(0);
+    if (AddressExists(c, address))
+        GateOutsideIfAllowed(c, BuildingWriteRefusal(c, address));
+    else
+        c.WritesNothing = true; // no building without its address
+}
+
 TRemoteValue BuildingRecord(TCallContext& c)
 {
     const int address = c.Int(0);
-    const QString refusal = BuildingWriteRefusal(c, address);
-    // The record is made only for a session that may write it, for the apply to find.
-    if (refusal.isEmpty() && AddressExists(c, address))
+    if (!c.WritesNothing)
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr) VALUES (?)"), {address});
     const QList<TFieldDef> fields = AllTableFields(QStringLiteral("buildings"), {QStringLiteral("IdAddr")});
     TPreparedProvider p = EditOnlyRow(ElementRowOrDefaults(c.Db, QStringLiteral("buildings"), fields,
                                           QStringLiteral("IdAddr"), AddressExists(c, address) ? address : 0),
         QStringLiteral("buildings"), QStringLiteral("IdAddr"), {QStringLiteral("IdAddr")});
     p.Scope = {{QStringLiteral("IdAddr"), address}};
-    p.WriteRefusal = refusal;
+    p.WriteRefusal = BuildingWriteRefusal(c, address);
     c.Prepare(QStringLiteral("dspBuilding"), std::move(p));
     return {};
 }
@@ -450,27 +459,54 @@ THandlerFn OpenSystem(TSystemKind k)
 }
 
 // Installing and removing a heat-use system is the systems panel's work, governed by
-// "Dat_Potr_Systems" (the consumer's and the CTP's alike); a water consumer's cold-water system
-// and a building's wastewater system follow the passport's gate alone.
-QString InstallRefusal(TCallContext& c, const TSystemKind& k, const TSchemeRowRef& row)
+// "Dat_Potr_Systems" (the consumer's and the CTP's alike) beyond the passport's gate; a water
+// consumer's cold-water system and a building's wastewater system follow the passport's gate alone.
+QString SystemsPanelRefusal(TCallContext& c, const TSystemKind& k)
 {
-    QString refusal = WriteRefusal(c, row.Model, row.Tip, TSchemeWrite::Passport);
-    if (refusal.isEmpty() && QLatin1String(k.Rules).startsWith(QLatin1String("Dat_Potr_")) &&
+    if (QLatin1String(k.Rules).startsWith(QLatin1String("Dat_Potr_")) &&
         RoleAccess(c.Db, c.Caller.RoleId(), kSystemsRule) != 2)
-        refusal = QStringLiteral("Установка и удаление систем теплопотребления запрещены: нет полного доступа к "
-                                 "правилу \"%1\"")
-                      .arg(kSystemsRule);
-    return refusal;
+        return QStringLiteral("Установка и удаление систем теплопотребления запрещены: нет полного доступа к "
+                              "правилу \"%1\"")
+            .arg(kSystemsRule);
+    return {};
+}
+
+// The consumer or CTP whose systems the call installs or removes; nothing for another id.
+std::optional<TSchemeRowRef> SystemsOwner(TCallContext& c)
+{
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, c.Int(0));
+    if (!row || SystemsOwnerTip(c, row->Id) == 0)
+        return std::nullopt;
+    return row;
+}
+
+// A removal that the session may not make answers -1 rather than failing, having written nothing.
+void DeleteSystemGate(TCallContext& c, const TSystemKind& k)
+{
+    const std::optional<TSchemeRowRef> row = SystemsOwner(c);
+    if (!row) {
+        c.WritesNothing = true;
+        return;
+    }
+    GateWriteIfAllowed(c, row->Model, row->Tip, TSchemeWrite::Passport, SystemsPanelRefusal(c, k));
+}
+
+void CreateSystemGate(TCallContext& c, const TSystemKind& k)
+{
+    const std::optional<TSchemeRowRef> row = SystemsOwner(c);
+    if (!row)
+        throw EHandlerError(QStringLiteral("DoQuery: потребитель %1 не найден").arg(c.Int(0)));
+    GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+    if (const QString refusal = SystemsPanelRefusal(c, k); !refusal.isEmpty())
+        throw EHandlerError(refusal);
 }
 
 THandlerFn DeleteSystem(TSystemKind k)
 {
     return [k](TCallContext& c) -> TRemoteValue {
-        const int consumer = c.Int(0);
-        const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
-        if (!row || SystemsOwnerTip(c, consumer) == 0 || !InstallRefusal(c, k, *row).isEmpty())
+        if (!c.ModelWriteGated)
             return TRemoteValue(-1);
-        c.Db.Exec(QStringLiteral("DELETE FROM potr_systems WHERE IdPotr = ? AND SysType = ?"), {consumer, k.SysType});
+        c.Db.Exec(QStringLiteral("DELETE FROM potr_systems WHERE IdPotr = ? AND SysType = ?"), {c.Int(0), k.SysType});
         return TRemoteValue(0);
     };
 }
@@ -479,11 +515,6 @@ THandlerFn CreateSystem(TSystemKind k)
 {
     return [k](TCallContext& c) -> TRemoteValue {
         const int consumer = c.Int(0);
-        const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, consumer);
-        if (!row || SystemsOwnerTip(c, consumer) == 0)
-            throw EHandlerError(QStringLiteral("DoQuery: потребитель %1 не найден").arg(consumer));
-        if (const QString refusal = InstallRefusal(c, k, *row); !refusal.isEmpty())
-            throw EHandlerError(refusal);
         if (SystemOf(c, consumer, k.SysType) == 0)
             // A new feeding section: 10 m of DN 50 on either line, its valves open.
             c.Db.Exec(QStringLiteral("INSERT INTO potr_systems (IdPotr, SysType, Caption, DlinaP, DlinaO, UDiamP, "
@@ -506,6 +537,7 @@ void RegisterConsumerHandlers(THandlerTable& t)
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingRecord,
         QStringLiteral("op 1: the building record of the address in `dspBuilding`, written from a consumer's or "
                        "CTP's passport under the building rule of the objects at the address"));
+    t.Writes(QStringLiteral("BuildingInfo"), {{kBuildingRecord}}, TWrites::OutsideModels, BuildingRecordGate);
     t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Purposes,
         QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`, `Color`, `DopInfo`)"));
     t.Add(QStringLiteral("Kadastr"), {kPlotList}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
@@ -547,6 +579,16 @@ void RegisterConsumerHandlers(THandlerTable& t)
                        "one, -1 when not"));
     t.Add(QStringLiteral("DoQuery"), {kWastewater.Open + 2}, waterArgs, CreateSystem(kWastewater),
         QStringLiteral("the building's wastewater system created"));
+    // Installing a system writes under the gate or is refused; removing one answers -1 when refused.
+    const auto declare = [&t](const TSystemKind& k, bool removable) {
+        t.Writes(QStringLiteral("DoQuery"), {{k.Open + 2}}, TWrites::ModelRows,
+            [k](TCallContext& c) { CreateSystemGate(c, k); });
+        if (removable)
+            t.Writes(QStringLiteral("DoQuery"), {{k.Open + 1}}, TWrites::ModelRows,
+                [k](TCallContext& c) { DeleteSystemGate(c, k); });
+    };
+    declare(kColdWater, true);
+    declare(kWastewater, false);
     for (const TSystemKind& k : kSystemKinds) {
         const QString type = QString::fromLatin1(k.Type);
         t.Add(QStringLiteral("DoQuery"), {k.Open}, systemArgs, OpenSystem(k),
@@ -557,5 +599,6 @@ void RegisterConsumerHandlers(THandlerTable& t)
             QStringLiteral("heat-use system \"%1\" deleted; -1 when refused").arg(type));
         t.Add(QStringLiteral("DoQuery"), {k.Open + 2}, systemArgs, CreateSystem(k),
             QStringLiteral("heat-use system \"%1\" created with its feeding section").arg(type));
+        declare(k, true);
     }
 }

@@ -47,8 +47,9 @@ TRemoteValue CtpPassportRows(TCallContext& c)
     schemeRow.Scope = {{QStringLiteral("Tip"), SchemTip::CTP}};
     GateProvider(c, schemeRow, rowModel, SchemTip::CTP, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
-    // The information row is made only for a session that may write it, for the apply to find.
-    if (found && MayWrite(c, model, SchemTip::CTP, TSchemeWrite::Passport))
+    // The information row is made only for a session that may write it (the gate's word), for the
+    // apply to find.
+    if (c.ModelWriteGated)
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO ctp_info (Id) VALUES (?)"), {id});
     const QList<TFieldDef> fields = AllTableFields(kInfo, {QStringLiteral("Id")});
     TPreparedProvider info =
@@ -213,6 +214,8 @@ void RegisterCtpHandlers(THandlerTable& t)
 {
     t.Add(QStringLiteral("DoQuery"), {702}, DoQueryArgs(), CtpPassportRows,
         QStringLiteral("a CTP's passport: scheme row and information row, writable under \"Dat_CTP_...\""));
+    t.Writes(
+        QStringLiteral("DoQuery"), {{702}}, TWrites::ModelRows, DoQueryOpenGate(SchemTip::CTP, TSchemeWrite::Passport));
     // The first argument is a device id or a record id as text, the second the CTP by
     // reference or a device id by value.
     const QList<TParamSpec> sarzArgs = {InEither(T::Int32, T::WideString), InOrRef(T::Int32), Ref(T::Int32),

@@ -23,6 +23,7 @@
 #include <utility>
 
 class TStorage;
+enum class TSchemeWrite;
 
 // One expected argument of a method.
 struct TParamSpec
@@ -368,6 +369,10 @@ void CopyModelLayers(TStorage& db, int from, int to);
 // CopyElement(var id, var model, var old network, var new network, var contour,
 // options, kind).
 QList<TParamSpec> DoQueryArgs();
+// The write gate of a DoQuery open of an object of that kind, DoQuery(var Id, var model, ...),
+// that makes the object's empty rows only for a session that may write them as how says
+// (GateWriteIfAllowed): the handler makes them when the call passed the model gate.
+TWriteGateFn DoQueryOpenGate(int tip, TSchemeWrite how);
 QList<TParamSpec> UchParamsArgs();
 QList<TParamSpec> CopyElementArgs();
 // SchemViewMode(kind, mode, var network, selector, ids).
@@ -392,8 +397,6 @@ TRemoteValue NetworkReachedFrom(TCallContext& c, const QString& badIdMessage);
 // DoQuery code 100 kind 0: a pipe's end binding with its lengths and channel
 // (the channel handlers); the other kinds stay with the pipe handlers.
 TRemoteValue PipeEndRows(TCallContext& c);
-
-enum class TSchemeWrite;
 
 // The section_params columns of the supply and return diameters of a kind: 10 inner, 11 nominal,
 // 12 outer; nothing for another.

@@ -33,6 +33,7 @@
 #include "storage/Storage.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -79,12 +80,11 @@ TFieldDef Field(const QString& name, T type, bool key = false)
 }
 
 // The rows of an edit table: filled from the stored data for a session that
-// may write them (its triggers carry an apply to where the data are kept);
-// for any other session the same data are read in place and nothing is written.
-QString EditRowsSource(
-    TCallContext& c, const QString& editTable, const QString& fill, int id, int model, int tip, TSchemeWrite how)
+// may write them, as the call's gate found (its triggers carry an apply to where the data are
+// kept); for any other session the same data are read in place and nothing is written.
+QString EditRowsSource(TCallContext& c, const QString& editTable, const QString& fill, int id, int model, int tip)
 {
-    if (!MayWrite(c, model, tip, how))
+    if (!c.ModelWriteGated)
         return QStringLiteral("(%1)").arg(fill);
     EnsureTriggers(c.Db);
     c.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(editTable), {id});
@@ -103,7 +103,7 @@ TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model)
                        "COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0) AS IdUch "
                        "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
                        "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-        id, model, kTipPipe, TSchemeWrite::Editor);
+        id, model, kTipPipe);
     const QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true),
         Field(QStringLiteral("Nusel"), T::Int32), Field(QStringLiteral("Kusel"), T::Int32),
         Field(QStringLiteral("DlinaP"), T::Double), Field(QStringLiteral("DlinaO"), T::Double),
@@ -131,7 +131,7 @@ TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSche
             "COALESCE(d.Rasstoyanie, 0) AS Rasstoyanie, COALESCE(d.Veter, 0) AS Veter, "
             "COALESCE(d.DopInfo, '') AS DopInfo FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
             "LEFT JOIN section_passport d ON d.IdSection = r.Id WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-        id, model, kTipKanal, how);
+        id, model, kTipKanal);
     QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true), Field(QStringLiteral("Nusel"), T::Int32),
         Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double),
         Field(QStringLiteral("Street"), T::Int32), Field(QStringLiteral("Prokladka"), T::Int32),
@@ -360,20 +360,40 @@ TRemoteValue ListCarried(TCallContext& c)
     return UchDataRows(c, std::move(rows));
 }
 
+// The channel's pipes are made in its model as the scheme editor's work.
+void AddChildsGate(TCallContext& c)
+{
+    GateWrite(c, UchDataKanal(c).IdObject, kTipKanal, TSchemeWrite::Editor);
+}
+
 TRemoteValue AddChilds(TCallContext& c)
 {
     const TKanalRow k = UchDataKanal(c);
-    GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
     return UchDataRows(c, IdRows(QStringLiteral("Id"), InTransaction(c.Db, [&] { return MakeChilds(c, k); })));
+}
+
+// The channel's pipes are deleted as the scheme editor's work in the channel's model; those of a
+// channel already deleted in the models they lie in, each of which the session must be able to
+// change.
+void DeleteChildsGate(TCallContext& c)
+{
+    const TKanalRow k = UchDataKanal(c);
+    if (k.IdObject > 0)
+        return GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
+    RequireWritable(c);
+    QSet<int> models;
+    for (int pipe : CarriedPipes(c, k))
+        if (const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, pipe))
+            models.insert(row->Model);
+    for (int model : std::as_const(models))
+        GateWrite(c, model, kTipPipe, TSchemeWrite::Editor);
+    if (models.isEmpty())
+        c.WritesNothing = true; // no pipe left to delete
 }
 
 TRemoteValue DeleteChilds(TCallContext& c)
 {
     const TKanalRow k = UchDataKanal(c);
-    if (k.IdObject > 0)
-        GateWrite(c, k.IdObject, kTipKanal, TSchemeWrite::Editor);
-    else
-        RequireWritable(c);
     const QStringList ids = InTransaction(c.Db, [&] { return DeletePipes(c, k); });
     TDataPacket rows;
     rows.Fields = {Field(QStringLiteral("Ids"), T::WideString)};
@@ -413,6 +433,8 @@ void RegisterKanalHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(), KanalRows,
         QStringLiteral("a channel's scheme row in `dspSchema` and its section row in `dspUchastki` (ends and `Dlina` "
                        "writable, the end objects' names)"));
+    t.Writes(QStringLiteral("DoQuery"), {{kCodeKanalSection}}, TWrites::ModelRows,
+        DoQueryOpenGate(kTipKanal, TSchemeWrite::Passport));
     t.Add(QStringLiteral("CopyElement"), {kCopyPipe}, CopyElementArgs(), CopyLine,
         QStringLiteral("the second part of a split pipe: a copy with its section data and channel; its id the answer"));
     t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), CopyLine,
@@ -430,4 +452,6 @@ void RegisterKanalHandlers(THandlerTable& t)
         QStringLiteral("the pipes laid in a channel in `dspDop` (`Id`)"));
     t.Add(uchData, {kDeleteChilds}, uchDataArgs, DeleteChilds,
         QStringLiteral("deletes the pipes laid in a channel, also one already deleted; their ids in one row (`Ids`)"));
+    t.Writes(uchData, {{5}}, TWrites::ModelRows, AddChildsGate);
+    t.Writes(uchData, {{kDeleteChilds}}, TWrites::ModelRows, DeleteChildsGate);
 }

@@ -53,8 +53,9 @@ TRemoteValue KotelPassportRows(TCallContext& c)
     schemeRow.Scope = {{QStringLiteral("Tip"), SchemTip::Kotel}};
     GateProvider(c, schemeRow, rowModel, SchemTip::Kotel, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
-    // The information row is made only for a session that may write it, for the apply to find.
-    if (found && MayWrite(c, model, SchemTip::Kotel, TSchemeWrite::Passport))
+    // The information row is made only for a session that may write it (the gate's word), for the
+    // apply to find.
+    if (c.ModelWriteGated)
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO kotel_info (Id) VALUES (?)"), {id});
     const QList<TFieldDef> fields = AllTableFields(kInfo, {QStringLiteral("Id")});
     TPreparedProvider info =
@@ -237,6 +238,8 @@ void RegisterKotelHandlers(THandlerTable& t)
     t.Add(QStringLiteral("DoQuery"), {701}, DoQueryArgs(), KotelPassportRows,
         QStringLiteral("a boiler house's passport: scheme row in `dspSchema` and information row in `dspPotrSystem`, "
                        "writable under \"Kot_Dat_...\""));
+    t.Writes(QStringLiteral("DoQuery"), {{701}}, TWrites::ModelRows,
+        DoQueryOpenGate(SchemTip::Kotel, TSchemeWrite::Passport));
     const QList<TParamSpec> kotelArgs = {
         Ref(T::Int32), InOrRef(T::Int32), InEither(T::Int32, T::WideString), In(T::Int32)};
     t.Add(QStringLiteral("Kotel"), {kList}, kotelArgs, BoilerList,

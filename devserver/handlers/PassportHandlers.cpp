@@ -103,6 +103,21 @@ TPreparedProvider ParamsRow(TCallContext& c, int id, const QStringList& columns)
     return p;
 }
 
+// The element a passport code opens: the row of that id and kind in the model (a reservoir's in
+// the network), as the session may read it; nothing otherwise.
+std::optional<TSchemeRowRef> PassportObject(TCallContext& c, const TPassportRows& def)
+{
+    if (!def.ByNetwork)
+        return ObjectOfModel(c, c.Int(0), def.Tip, c.Int(1));
+    const int id = RowForRead(c, c.Int(0));
+    QSqlQuery q =
+        c.Db.Exec(QStringLiteral("SELECT IdObject FROM scheme_rows WHERE Id = ? AND Tip = ? AND IdNetwork = ?"),
+            {id, def.Tip, c.Int(1)});
+    if (!q.next())
+        return std::nullopt;
+    return TSchemeRowRef {id, q.value(0).toInt(), def.Tip};
+}
+
 THandlerFn PassportRows(const TPassportRows& def)
 {
     return [def](TCallContext& c) -> TRemoteValue {
@@ -124,9 +139,9 @@ THandlerFn PassportRows(const TPassportRows& def)
         GateProvider(c, schemeRow, model, def.Tip, TSchemeWrite::Passport, id);
         c.Prepare(QStringLiteral("dspSchema"), std::move(schemeRow));
         // Only an element of the model has passport values; its row is made only for a
-        // session that may write it, for the apply to find.
+        // session that may write it (the gate's word), for the apply to find.
         const int elem = found ? id : 0;
-        if (found && MayWrite(c, model, def.Tip, TSchemeWrite::Passport))
+        if (c.ModelWriteGated)
             c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"), {id});
         for (const TPart& p : def.Parts) {
             TPreparedProvider params = ParamsRow(c, elem, p.Columns);
@@ -260,6 +275,8 @@ void RegisterPassportHandlers(THandlerTable& t)
         t.Add(QStringLiteral("DoQuery"), {def.Code}, DoQueryArgs(), PassportRows(def),
             QStringLiteral("%1: scheme row in `dspSchema`, `equip_params` in %2")
                 .arg(QString::fromLatin1(def.About), parts.join(QStringLiteral(", "))));
+        t.Writes(QStringLiteral("DoQuery"), {{def.Code}}, TWrites::ModelRows,
+            [def](TCallContext& c) { GateWriteIfAllowed(c, PassportObject(c, def), TSchemeWrite::Passport); });
     }
     t.Add(QStringLiteral("CheckName"), {In(T::WideString), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, CheckName,
         QStringLiteral("(name, var network, contour, kind) how many objects of the network carry the name (kind 1 "

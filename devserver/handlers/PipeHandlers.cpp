@@ -71,6 +71,13 @@ TRemoteValue SectionRows(TCallContext& c)
     return PipePassportRows(c, diams->first, diams->second);
 }
 
+// Kind 0 binds the pipe's ends as the scheme editor does, the other kinds open its passport: either
+// makes the pipe's edit row only for a session that may write it.
+void SectionRowsGate(TCallContext& c)
+{
+    DoQueryOpenGate(SchemTip::Pipe, c.Int(3) == kKindEnds ? TSchemeWrite::Editor : TSchemeWrite::Passport)(c);
+}
+
 // GetUchParams codes 10 to 12.
 TRemoteValue PipeParams(TCallContext& c)
 {
@@ -769,6 +776,7 @@ void RegisterPipeHandlers(THandlerTable& t)
             "a pipe's section row in `dspUchastki`: kind 0 the end binding with the lengths and the channel, "
             "kinds 10 to 12 the passport with the diameters and the end objects' names, `section_params` in "
             "`dspUchInfo` and `dspPotrInfo`"));
+    t.Writes(QStringLiteral("DoQuery"), {{kCodeSection}}, TWrites::ModelRows, SectionRowsGate);
     for (int code : kDiamKinds)
         t.Add(QStringLiteral("GetUchParams"), {code}, UchParamsArgs(), PipeParams,
             QStringLiteral("a pipe's network, diameters (10 inner, 11 nominal, 12 outer), lengths and repair date"));

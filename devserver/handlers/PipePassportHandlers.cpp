@@ -247,16 +247,28 @@ TRemoteValue KanalLayings(TCallContext& c)
     return {};
 }
 
-// GetUchData(channel id, network, 2): one pipe of the network along the channel and laid in it.
-TRemoteValue KanalNewPipe(TCallContext& c)
+// The channel of GetUchData(channel id, network, 2).
+TSchemeRowRef NewPipeKanal(TCallContext& c)
 {
     bool ok = false;
     const int kanal = c.Str(0).trimmed().toInt(&ok);
     const std::optional<TSchemeRowRef> row = ok ? FindSchemeRow(c.Db, kanal) : std::nullopt;
     if (!row || row->Tip != kTipKanal)
         throw EHandlerError(QStringLiteral("GetUchData: участок %1 не найден").arg(c.Str(0)));
+    return *row;
+}
+
+// A new pipe in the channel's model is the scheme editor's work.
+void KanalNewPipeGate(TCallContext& c)
+{
+    GateWrite(c, NewPipeKanal(c).Model, kTipKanal, TSchemeWrite::Editor);
+}
+
+// GetUchData(channel id, network, 2): one pipe of the network along the channel and laid in it.
+TRemoteValue KanalNewPipe(TCallContext& c)
+{
+    const int kanal = NewPipeKanal(c).Id;
     const int network = c.Int(1);
-    GateWrite(c, row->Model, kTipKanal, TSchemeWrite::Editor);
     if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {network}).next())
         throw EHandlerError(QStringLiteral("GetUchData: нет типа сети с кодом %1").arg(network));
     const int made = InTransaction(c.Db, [&] {
@@ -360,18 +372,29 @@ double NormLoss(double diamMm, double length, double temp)
     return wPerMK * length * std::max(0.0, temp - 5.0) * kMcalPerW;
 }
 
-// UchProkladka(var model, pipe, 0, 5, 0).
+// The pipe of UchProkladka(var model, pipe, 0, 5, 0), of the model named.
+TPipeSizes ProkladkaPipe(TCallContext& c)
+{
+    const std::optional<TPipeSizes> s = PipeSizes(c, c.Int(1));
+    if (!s || s->Model != c.Int(0))
+        throw EHandlerError(QStringLiteral("UchProkladka: трубопровод %1 не найден").arg(c.Int(1)));
+    return *s;
+}
+
+// The normative losses are the pipe's passport data.
+void UchProkladkaGate(TCallContext& c)
+{
+    GateWrite(c, ProkladkaPipe(c).Model, kTipPipe, TSchemeWrite::Passport);
+}
+
 TRemoteValue UchProkladka(TCallContext& c)
 {
     const int pipe = c.Int(1);
-    const std::optional<TPipeSizes> s = PipeSizes(c, pipe);
-    if (!s || s->Model != c.Int(0))
-        throw EHandlerError(QStringLiteral("UchProkladka: трубопровод %1 не найден").arg(pipe));
-    GateWrite(c, s->Model, kTipPipe, TSchemeWrite::Passport);
+    const TPipeSizes s = ProkladkaPipe(c);
     c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_passport (IdSection) VALUES (?)"), {pipe});
     c.Db.Exec(
         QStringLiteral("UPDATE section_passport SET NormTeploPoteriP = ?, NormTeploPoteriO = ? WHERE IdSection = ?"),
-        {NormLoss(s->DiamP, s->DlinaP, 90), NormLoss(s->DiamO, s->DlinaO, 50), pipe});
+        {NormLoss(s.DiamP, s.DlinaP, 90), NormLoss(s.DiamO, s.DlinaO, 50), pipe});
     c.SetRef(0, c.Int(0));
     return {};
 }
@@ -467,7 +490,8 @@ TRemoteValue PipePassportRows(TCallContext& c, const QString& diamP, const QStri
     const bool found =
         c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = 2 AND IdObject = ?"), {id, model})
             .next();
-    const bool mayWrite = found && MayWrite(c, model, kTipPipe, TSchemeWrite::Passport);
+    // The edit row is made only for a session that may write it (the gate's word).
+    const bool mayWrite = found && c.ModelWriteGated;
     const QString fill = EditFill(diamP, diamO);
     QString source = QStringLiteral("(%1)").arg(fill);
     QVariantList params = {id, kTipPipe, model, id, model};
@@ -578,10 +602,12 @@ void RegisterPipePassportHandlers(THandlerTable& t)
         QStringLiteral("(ids, 0, 0) the channels of the list with their laying and end names in `dspDop`"));
     t.Add(QStringLiteral("GetUchData"), {2}, uchDataArgs, KanalNewPipe,
         QStringLiteral("(channel, network, 2) a pipe of the network made in the channel: its id, 0 when it has one"));
+    t.Writes(QStringLiteral("GetUchData"), {{2}}, TWrites::ModelRows, KanalNewPipeGate);
     t.Add(QStringLiteral("GetUchData"), {3}, uchDataArgs, PipeDetails,
         QStringLiteral("(pipe, var diameter kind, 3) the pipe's details for the channel passport in `dspDop`"));
     t.Add(QStringLiteral("UchProkladka"), {5}, {Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
         UchProkladka, QStringLiteral("(var model, pipe, 0, 5, 0) the pipe's normative heat losses recomputed"));
+    t.Writes(QStringLiteral("UchProkladka"), {{5}}, TWrites::ModelRows, UchProkladkaGate);
     const QString skms = QStringLiteral("SKMS");
     t.Add(skms, {0}, {In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)}, Skms,
         QStringLiteral("(0, '', 0, 0) the local resistances in `dspDop` (`Id`, `Cap`, `KMS`)"));

@@ -155,10 +155,27 @@ TRemoteValue CopyElement(TCallContext& c)
     return TRemoteValue(copy);
 }
 
+// The consumer whose copies a building's call makes, of that id; nothing for another id.
+std::optional<TSchemeRowRef> BuildingConsumerRow(TCallContext& c)
+{
+    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, c.Int(0));
+    if (!row || row->Tip != kTipPotreb)
+        return std::nullopt;
+    return row;
+}
+
+// The heirs are new objects of the consumer's model: the scheme editor's work.
+void BuildingHeirsGate(TCallContext& c)
+{
+    RequireWritable(c);
+    const std::optional<TSchemeRowRef> row = BuildingConsumerRow(c);
+    if (!row)
+        throw EHandlerError(QStringLiteral("BuildingInfo: потребитель %1 не найден").arg(c.Int(0)));
+    GateWrite(c, row->Model, kTipPotreb, TSchemeWrite::Editor);
+}
+
 TRemoteValue BuildingInfo(TCallContext& c)
 {
-    c.RequireUser();
-    RequireWritable(c);
     const int id = c.Int(0);
     const QList<TFieldDef> idField = {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true}};
     TDataPacket made;
@@ -170,7 +187,6 @@ TRemoteValue BuildingInfo(TCallContext& c)
         if (!src.next())
             throw EHandlerError(QStringLiteral("BuildingInfo: потребитель %1 не найден").arg(id));
         const int model = src.value(0).toInt();
-        GateWrite(c, model, kTipPotreb, TSchemeWrite::Editor);
         const int network = src.value(1).toInt();
         const int address = src.value(2).toInt();
         // Network types where the building has no consumer yet: the consumer's own network and,
@@ -209,16 +225,19 @@ TRemoteValue BuildingNetworks(TCallContext& c)
 
 // BuildingInfo(Id, network, 'IdAddress', 4): a consumer of the building with that address made
 // in the network, a copy of the consumer Id; its id, 0 when none was made (no such consumer,
-// network or address, or the session may not create objects in the model).
+// network or address, or the session may not create objects in the model: the gate's word).
+void BuildingConsumerGate(TCallContext& c)
+{
+    GateWriteIfAllowed(c, BuildingConsumerRow(c), TSchemeWrite::Editor);
+}
+
 TRemoteValue BuildingConsumer(TCallContext& c)
 {
     const int id = c.Int(0);
     const int network = c.Int(1);
     bool ok = false;
     const int address = c.Str(2).trimmed().toInt(&ok);
-    const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, id);
-    if (!ok || address <= 0 || !row || row->Tip != kTipPotreb ||
-        !MayWrite(c, row->Model, kTipPotreb, TSchemeWrite::Editor))
+    if (!ok || address <= 0 || !c.ModelWriteGated)
         return TRemoteValue(0);
     QSqlQuery net = c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {network});
     QSqlQuery addr = c.Db.Exec(QStringLiteral("SELECT 1 FROM addresses WHERE Id = ?"), {address});
@@ -295,4 +314,6 @@ void RegisterPotrebHandlers(THandlerTable& t)
         BuildingConsumer,
         QStringLiteral("op 4: a consumer of the building with the address (third, as text) made in the network "
                        "(second) as a copy of the consumer; its id, 0 when none was made"));
+    t.Writes(QStringLiteral("BuildingInfo"), {{kBuildingHeirs}}, TWrites::ModelRows, BuildingHeirsGate);
+    t.Writes(QStringLiteral("BuildingInfo"), {{4}}, TWrites::ModelRows, BuildingConsumerGate);
 }

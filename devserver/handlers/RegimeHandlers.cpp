@@ -23,15 +23,28 @@ const QStringList kScheduleFields = {QStringLiteral("Tnvoz"), QStringLiteral("Tv
     QStringLiteral("TempHV")};
 
 // A source's regime records are passport data of the source: they are made and deleted by a
-// session that may write the source's passport in its model.
+// session that may write the source's passport in its model. A regime kept for an id without a
+// scheme row (a source not stored yet) lies in no model: the regimes' own rule governs it.
 void GateSourceWrite(TCallContext& c, int istok)
 {
     if (c.Session.ReadOnly())
         throw EHandlerError(kReadOnlySessionMessage);
-    // A regime kept for an id without a scheme row (a source not stored yet) is the session's
-    // own to make or delete.
     if (const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, istok))
-        GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+        return GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
+    if (const QString refusal = RuleWriteRefusal(c, QStringLiteral("TempRezhim")); !refusal.isEmpty())
+        throw EHandlerError(refusal);
+    c.WritesNothing = true; // no model's rows
+}
+
+void NewIstokNetworkGate(TCallContext& c)
+{
+    const int istok = c.Int(0);
+    const int network = c.Int(1);
+    RequireWritable(c);
+    if (istok <= 0 || network <= 0)
+        throw EHandlerError(
+            QStringLiteral("IstokNetworkParams: неверный источник %1 или тип сетей %2").arg(istok).arg(network));
+    GateSourceWrite(c, istok);
 }
 
 // IstokNetworkParams(var source, network, op), op 1: creates the source's
@@ -40,12 +53,6 @@ TRemoteValue NewIstokNetwork(TCallContext& c)
 {
     const int istok = c.Int(0);
     const int network = c.Int(1);
-    if (c.Session.ReadOnly())
-        throw EHandlerError(kReadOnlySessionMessage);
-    if (istok <= 0 || network <= 0)
-        throw EHandlerError(
-            QStringLiteral("IstokNetworkParams: неверный источник %1 или тип сетей %2").arg(istok).arg(network));
-    GateSourceWrite(c, istok);
     c.Db.Exec(
         QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {istok, network});
     return {};
@@ -116,7 +123,6 @@ TRemoteValue IstokNetworkSheet(TCallContext& c)
 TRemoteValue DeleteIstokNetwork(TCallContext& c)
 {
     const int istok = c.Int(0);
-    GateSourceWrite(c, istok);
     c.Db.Exec(QStringLiteral("DELETE FROM istok_networks WHERE IdIstok = ? AND IdNetwork = ?"), {istok, c.Int(1)});
     return {};
 }
@@ -184,6 +190,9 @@ void RegisterRegimeHandlers(THandlerTable& t)
         QStringLiteral("deletes a source's regime on a network type"));
     t.Add(QStringLiteral("IstokNetworkParams"), {1}, istokArgs, NewIstokNetwork,
         QStringLiteral("creates a source's regime on a network type"));
+    t.Writes(QStringLiteral("IstokNetworkParams"), {{1}}, TWrites::ModelRows, NewIstokNetworkGate);
+    t.Writes(QStringLiteral("IstokNetworkParams"), {{3}}, TWrites::ModelRows,
+        [](TCallContext& c) { GateSourceWrite(c, c.Int(0)); });
     t.Add(QStringLiteral("IstokNetworkParams"), {4}, istokArgs, IstokNetworkHeads,
         QStringLiteral("the networks a CTP feeds with their heads and flows in `dspUchastki`, read only"));
     t.Add(QStringLiteral("IstokNetworkParams"), {5}, istokArgs, IstokNetworkSheet,

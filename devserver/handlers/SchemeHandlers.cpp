@@ -122,6 +122,11 @@ QList<TParamSpec> DoQueryArgs()
     return {InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
 }
 
+TWriteGateFn DoQueryOpenGate(int tip, TSchemeWrite how)
+{
+    return [tip, how](TCallContext& c) { GateWriteIfAllowed(c, ObjectOfModel(c, c.Int(0), tip, c.Int(1)), how); };
+}
+
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery).
 void RegisterSchemeHandlers(THandlerTable& t)
 {

@@ -280,8 +280,18 @@ const TSourceColumn& DescribedColumn(const TSourceKind& k, const QString& descri
     throw EHandlerError(QStringLiteral("%1: столбец \"%2\" не из таблицы вида %3").arg(method, descriptor).arg(k.Kind));
 }
 
-// The one record a write of the column edits, for the record id the grid holds.
-void PrepareWrite(
+// Where a write of a described column of a grid's record goes, and why the session may not make
+// it beyond the model's gate (empty: it may).
+struct TColumnWrite
+{
+    const TSourceColumn& Col;
+    TSourcePlace Place;
+    int Key = 0;
+    QString Refusal;
+};
+
+// The column write for the record id the grid holds.
+TColumnWrite ColumnWrite(
     TCallContext& c, const TSourceKind& k, int model, int record, const QString& descriptor, const QString& method)
 {
     GateRead(c, model);
@@ -310,7 +320,27 @@ void PrepareWrite(
         if (key <= 0 && refusal.isEmpty())
             refusal = QStringLiteral("У потребителя не указан адрес: данных строения нет");
     }
-    if (refusal.isEmpty() && !c.Caller.ReadOnly())
+    return {col, p, key, refusal};
+}
+
+// A grid's record open for a write makes its row where it has none only for a session that may
+// write the column in the model, for the apply to find.
+void ColumnWriteGate(
+    TCallContext& c, const TSourceKind& k, int model, int record, const QString& descriptor, const QString& method)
+{
+    GateWriteIfAllowed(
+        c, model, k.Tip, TSchemeWrite::SourceColumn, ColumnWrite(c, k, model, record, descriptor, method).Refusal);
+}
+
+// The one record a write of the column edits, for the record id the grid holds.
+void PrepareWrite(
+    TCallContext& c, const TSourceKind& k, int model, int record, const QString& descriptor, const QString& method)
+{
+    const TColumnWrite w = ColumnWrite(c, k, model, record, descriptor, method);
+    const TSourceColumn& col = w.Col;
+    const TSourcePlace& p = w.Place;
+    const int key = w.Key;
+    if (c.ModelWriteGated)
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (?)").arg(p.Table, p.Key), {key});
     TPreparedProvider prov;
     prov.Packet = c.Db.Select(QStringLiteral("SELECT t.%1, %2 AS %3 FROM %4 t WHERE t.%1 = ?")
@@ -326,8 +356,8 @@ void PrepareWrite(
     prov.CanDelete = false;
     prov.FixedFields = {p.Key};
     GateProvider(c, prov, model, k.Tip, TSchemeWrite::SourceColumn);
-    if (!refusal.isEmpty())
-        prov.WriteRefusal = refusal;
+    if (!w.Refusal.isEmpty())
+        prov.WriteRefusal = w.Refusal;
     // A table of the model's rows stays confined to rows the model has (the gate's scope).
     c.Prepare(QStringLiteral("dspDop"), std::move(prov));
 }
@@ -461,6 +491,12 @@ TRemoteValue SourceLayers(TCallContext& c)
     return {};
 }
 
+void SourceWriteGate(TCallContext& c)
+{
+    const TSourceKind& k = KindOf(c, c.Int(3), QStringLiteral("SourceDat"));
+    ColumnWriteGate(c, k, c.Int(0), c.Int(2), c.Str(5), QStringLiteral("SourceDat"));
+}
+
 TRemoteValue SourceWrite(TCallContext& c)
 {
     const TSourceKind& k = KindOf(c, c.Int(3), QStringLiteral("SourceDat"));
@@ -485,16 +521,26 @@ TRemoteValue PipeList(TCallContext& c)
     return {};
 }
 
-TRemoteValue PipeWrite(TCallContext& c)
+// The table kind of a pipe's record follows the pipe's network: water and wastewater have tables
+// of their own.
+const TSourceKind& PipeWriteKind(TCallContext& c)
 {
-    // The table kind follows the pipe's network: water and wastewater have tables of their own.
-    const int pipe = c.Int(2);
     QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COALESCE(t.IdBase, 0) FROM scheme_rows r LEFT JOIN network_types t "
                                            "ON t.Id = r.IdNetwork WHERE r.Id = ?"),
-        {pipe});
+        {c.Int(2)});
     const int base = q.next() ? q.value(0).toInt() : 0;
-    const TSourceKind& k = KindOf(c, PipeKind(QString::number(base)), QStringLiteral("SourceUchDat"));
-    PrepareWrite(c, k, c.Int(0), pipe, c.Str(4), QStringLiteral("SourceUchDat"));
+    return KindOf(c, PipeKind(QString::number(base)), QStringLiteral("SourceUchDat"));
+}
+
+void PipeWriteGate(TCallContext& c)
+{
+    ColumnWriteGate(c, PipeWriteKind(c), c.Int(0), c.Int(2), c.Str(4), QStringLiteral("SourceUchDat"));
+}
+
+TRemoteValue PipeWrite(TCallContext& c)
+{
+    const int pipe = c.Int(2);
+    PrepareWrite(c, PipeWriteKind(c), c.Int(0), pipe, c.Str(4), QStringLiteral("SourceUchDat"));
     SetRefs(c, {0, 1, 2});
     return {};
 }
@@ -677,6 +723,7 @@ void RegisterSourceDataHandlers(THandlerTable& t)
         QStringLiteral("the rows of a source-data table kind for a contour or a source"));
     t.Add(QStringLiteral("SourceDat"), {2}, dat, SourceWrite,
         QStringLiteral("the record a write of one described column edits"));
+    t.Writes(QStringLiteral("SourceDat"), {{2}}, TWrites::ModelRows, SourceWriteGate);
     t.Add(QStringLiteral("SourceDat"), {10}, dat, SourceLoads,
         QStringLiteral("the design loads of the consumers of a contour or a source"));
     t.Add(QStringLiteral("SourceLayers"),
@@ -695,6 +742,7 @@ void RegisterSourceDataHandlers(THandlerTable& t)
         QStringLiteral("the pipelines of the network kind for a contour or a source"));
     t.Add(QStringLiteral("SourceUchDat"), {2}, uch, PipeWrite,
         QStringLiteral("the pipe record a write of one described column edits"));
+    t.Writes(QStringLiteral("SourceUchDat"), {{2}}, TWrites::ModelRows, PipeWriteGate);
     const QList<TParamSpec> ctp = {Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("CTPDat"), {0}, ctp, CtpList,
         QStringLiteral("the networks of a source with their heads and regime"));

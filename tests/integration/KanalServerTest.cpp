@@ -12,6 +12,7 @@
 #include "scheme/objects/SchemTestKit.h"
 
 #include "platform/remote/ClientDataSet.h"
+#include "platform/remote/RemoteError.h"
 #include "schemdefs/EditorState.h"
 #include "scheme/objects/Equipment.h"
 #include "scheme/objects/Kanal.h"
@@ -508,6 +509,36 @@ TEST_F(KanalServerTest, DeletedChannelTakesItsPipesOnlyWhenAskedAndConfirmed)
             o->KillMe();
         Services.Loaded.clear();
     }
+}
+
+// The pipes left of a channel already deleted go as the scheme editor's work in their own model:
+// a writable session whose role may not edit the scheme is refused by the rule's name and they
+// stay; an editor takes them.
+TEST_F(KanalServerTest, PipesOfADeletedChannelGoOnlyForAnEditorOfTheirModel)
+{
+    const int kanalId = NewLineRow(20, 0, 0);
+    const int pipeId = NewLineRow(2, 0, 0);
+    EditSection(
+        pipeId, 100, [&](TClientDataSet& ds) { ds.FieldByName(QStringLiteral("IdUch"))->SetAsInteger(kanalId); });
+    int kanal = kanalId;
+    int model = ActiveObjectId;
+    int kontur = kKontur;
+    TSchemObject::DoQuery(kanal, model, TArg::Ref(kontur), 20, 10);
+    ASSERT_FALSE(RowExists(kanalId));
+    const TArgs deletePipes = {QString::number(kanalId), 0, 7};
+
+    fServer.SetAccess(kRole, QStringLiteral("fn_Edit"), 1);
+    try {
+        Dm->SConnection1->Call(QStringLiteral("GetUchData"), deletePipes);
+        ADD_FAILURE() << "the pipes were deleted without the editor's rule";
+    } catch (const ERemoteError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("fn_Edit"))) << S(e.Message());
+    }
+    EXPECT_TRUE(RowExists(pipeId));
+
+    fServer.SetAccess(kRole, QStringLiteral("fn_Edit"), 2);
+    Dm->SConnection1->Call(QStringLiteral("GetUchData"), deletePipes);
+    EXPECT_FALSE(RowExists(pipeId));
 }
 
 TEST_F(KanalServerTest, PassportNamesTheEndsAndLoadsThePipesItCreated)

@@ -33,7 +33,8 @@ void GateSourceWrite(TCallContext& c, int istok)
         return GateWrite(c, row->Model, row->Tip, TSchemeWrite::Passport);
     if (const QString refusal = RuleWriteRefusal(c, QStringLiteral("TempRezhim")); !refusal.isEmpty())
         throw EHandlerError(refusal);
-    c.WritesNothing = true; // no model's rows
+    // It writes, but no model's rows: its rule is all the gate there is.
+    c.ModelWriteGated = true;
 }
 
 void NewIstokNetworkGate(TCallContext& c)

@@ -358,7 +358,9 @@ QByteArray IamLive(int id)
 // descriptors back; over and over, as the checks of a resource watch would run them.
 TEST(DevServerConnectionsTest, DroppedConnectionsGiveTheirDescriptorsBackWhateverCameBefore)
 {
-    TDevServer server(TDevServer::TOptions {5000, {QStringLiteral("--hello-timeout-ms"), QStringLiteral("1000")}});
+    // The hello's time-out is longer than the wait below: a connection the server never read
+    // from keeps its descriptor through the wait instead of being closed by the time-out.
+    TDevServer server(TDevServer::TOptions {5000, {QStringLiteral("--hello-timeout-ms"), QStringLiteral("60000")}});
     ASSERT_TRUE(server.Started()) << S(server.Error());
     const qint64 pid = server.ProcessId();
     const int idle = DescriptorsOf(pid);

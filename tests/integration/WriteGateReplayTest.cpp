@@ -10,8 +10,9 @@
 // every rule at read level, a read-only session; a call of rows outside the models to the
 // read-only session. Each is refused with a message that names the right or the model, or
 // answered by a gate that found nothing to write for it; none changes a stored row (the count of
-// changed rows the replaying server logs for the call). Then a user who may write makes the call,
-// so that the calls after it find what they were made on.
+// changed rows the replaying server logs for the call), each the first time the call comes. Then
+// a user who may write makes the call, every time, so that the calls after it find what they were
+// made on.
 //
 // The same log shows every row declared to write nothing that changed stored rows all the same:
 // there must be none.
@@ -260,6 +261,7 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
 
     QStringList faults;
     QSet<QString> rows;
+    QSet<QString> checked; // calls made as the three sessions already, on an earlier server
     int replayed = 0;
     for (const QList<TLogged>& calls : servers) {
         QTemporaryDir replayDir;
@@ -311,6 +313,14 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
         TReplayLog log(replayDir.path());
 
         for (const TLogged& call : calls) {
+            // A call made before by the sessions that may not write is made again by the writer
+            // alone, for what the calls after it are made on.
+            if (checked.contains(call.Key)) {
+                WorkIn(*writer, writerModel, call.Model);
+                Make(*writer, call);
+                continue;
+            }
+            checked.insert(call.Key);
             const bool modelRows = call.Writes == QLatin1String("model rows");
             // What each session got.
             struct TOutcome

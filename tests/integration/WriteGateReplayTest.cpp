@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <list>
 #include <map>
@@ -255,15 +256,26 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
         if (fresh)
             servers << replay;
     }
-    for (const auto& [row, changed] : undeclared)
-        ADD_FAILURE() << row.toStdString() << " is declared to write nothing but changed " << changed
-                      << " stored rows; declare what it writes and its gate in the method table";
+    // The servers are shared out among the replay's parts (VD_REPLAY_PART "k/n", CTest runs them
+    // side by side); the first part also reports the undeclared rows.
+    int part = 0, parts = 1;
+    if (const QStringList p = qEnvironmentVariable("VD_REPLAY_PART").split(QLatin1Char('/')); p.size() == 2) {
+        part = p[0].toInt();
+        parts = std::max(1, p[1].toInt());
+    }
+    if (part == 0)
+        for (const auto& [row, changed] : undeclared)
+            ADD_FAILURE() << row.toStdString() << " is declared to write nothing but changed " << changed
+                          << " stored rows; declare what it writes and its gate in the method table";
+    QList<QList<TLogged>> mine;
+    for (qsizetype i = part; i < servers.size(); i += parts)
+        mine << servers[i];
 
     QStringList faults;
     QSet<QString> rows;
     QSet<QString> checked; // calls made as the three sessions already, on an earlier server
     int replayed = 0;
-    for (const QList<TLogged>& calls : servers) {
+    for (const QList<TLogged>& calls : mine) {
         QTemporaryDir replayDir;
         ASSERT_TRUE(replayDir.isValid());
         const QByteArray before = qgetenv("VD_DEVSERVER_CALLS");
@@ -378,10 +390,13 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
             }
         }
     }
-    EXPECT_GT(replayed, 0);
+    // Something was made again: the log held writing calls, and this part had servers of them.
+    EXPECT_FALSE(servers.isEmpty()) << "the call log holds no writing call to replay";
+    if (!mine.isEmpty())
+        EXPECT_GT(replayed, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << replayed << " calls over " << rows.size()
                                   << " rows wrote or were let through:\n"
                                   << faults.mid(0, 60).join(QLatin1Char('\n')).toStdString();
-    std::cout << "replayed " << replayed << " calls of " << rows.size() << " rows on " << servers.size()
-              << " servers\n";
+    std::cout << "replayed " << replayed << " calls of " << rows.size() << " rows on " << mine.size() << " of "
+              << servers.size() << " servers\n";
 }

@@ -113,6 +113,11 @@ bool UserAllKontursAllowed(TStorage& db, int user)
     return q.next() && q.value(0).toLongLong() != 0;
 }
 
+QString ReadOnlyRefusal(const TGateContext& c)
+{
+    return c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString();
+}
+
 void RequireWritable(const TGateContext& c)
 {
     if (c.Caller.ReadOnly())

@@ -85,7 +85,8 @@ int SessionModel(TGateContext& c);
 int RoleAccess(TStorage& db, int role, const QString& rule);
 bool UserCanEditBase(TStorage& db, int user);
 bool UserAllKontursAllowed(TStorage& db, int user);
-// A read-only session may not write.
+// A read-only session may not write: its refusal, empty for any other.
+QString ReadOnlyRefusal(const TGateContext& c);
 void RequireWritable(const TGateContext& c);
 // A write that needs full access to a rule.
 void RequireAccess(TGateContext& c, const QString& rule, const QString& what);

@@ -70,7 +70,7 @@ void PrepareMessage(TCallContext& c, int theme, int message)
     p.CanDelete = false;
     p.FixedFields = {QStringLiteral("Id"), QStringLiteral("IdTheme"), QStringLiteral("IdUser")};
     p.Scope = {{QStringLiteral("IdTheme"), theme}, {QStringLiteral("IdUser"), c.Caller.UserId()}};
-    p.WriteRefusal = c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString();
+    p.WriteRefusal = ReadOnlyRefusal(c);
     c.Prepare(QStringLiteral("dspDop"), std::move(p));
 }
 
@@ -205,6 +205,5 @@ void RegisterForumHandlers(THandlerTable& t)
     // Nothing but a writable session governs the forum: what one user writes another changes
     // not (the handler checks the author).
     t.Writes(QStringLiteral("VDForum"), TWrites::OutsideModels,
-        GateByOperation(3, {1, 2, 3, 4, 11, 12, 13}, {10},
-            [](TCallContext& c) { return c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString(); }));
+        GateByOperation(3, {1, 2, 3, 4, 11, 12, 13}, {10}, [](TCallContext& c) { return ReadOnlyRefusal(c); }));
 }

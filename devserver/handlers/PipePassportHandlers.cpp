@@ -438,7 +438,7 @@ TRemoteValue Mater(TCallContext& c)
     c.RequireUser();
     const int op = c.Int(1);
     const QList<TFieldDef> fields = AllTableFields(QStringLiteral("materials"), {QStringLiteral("Id")});
-    const QString refusal = c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString();
+    const QString refusal = ReadOnlyRefusal(c);
     auto writable = [&](TDataPacket rows) {
         TPreparedProvider p =
             EditOnlyRow(std::move(rows), QStringLiteral("materials"), QStringLiteral("Id"), {QStringLiteral("Id")});
@@ -624,7 +624,6 @@ void RegisterPipePassportHandlers(THandlerTable& t)
     t.Add(QStringLiteral("Mater"), {In(T::Int32), In(T::Int32)}, Mater,
         QStringLiteral("(id, op) 1 the materials in `dspDop` (`Id`, `Cap`, `DopInfo`); 2 a new one's row; 3 one "
                        "row; 5 delete (a session that is not read-only)"));
-    t.Writes(QStringLiteral("Mater"), TWrites::OutsideModels, GateByOperation(1, {5}, {2}, [](TCallContext& c) {
-        return c.Caller.ReadOnly() ? kReadOnlySessionMessage : QString();
-    }));
+    t.Writes(QStringLiteral("Mater"), TWrites::OutsideModels,
+        GateByOperation(1, {5}, {2}, [](TCallContext& c) { return ReadOnlyRefusal(c); }));
 }

@@ -12,6 +12,7 @@
 
 #include "handlers/Handlers.h"
 
+#include "gate/Gate.h"
 #include "gate/Models.h"
 #include "storage/Storage.h"
 
@@ -154,8 +155,10 @@ TWriteGateFn GateByOperation(
         if (writes.contains(op)) {
             if (const QString why = refusal(c); !why.isEmpty())
                 throw EHandlerError(why);
-        } else if (!makesRowForWriter.contains(op) || !refusal(c).isEmpty()) {
-            c.WritesNothing = true;
+        } else if (makesRowForWriter.contains(op)) {
+            GateOutsideIfAllowed(c, refusal(c));
+        } else {
+            c.WritesNothing = true; // it only reads
         }
     };
 }

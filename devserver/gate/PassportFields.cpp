@@ -57,8 +57,8 @@ const QList<TFieldRule>& FieldRules()
     static const QList<int> kPipeHeat = kHeat + kWater;
     static const QList<int> kValveHeat = kHeat + kDrain; // every network but the water one
     static const QList<int> kHydro = kWater + kDrain;
-    static const char* kSections = "pipe_passport_edit";
-    static const char* kSectionData = "section_passport";
+    static const char* kSections = "pipe_sections";
+    static const char* kSectionData = "pipe_passports";
     static const char* kEquip = "equip_params";
     static const char* kScheme = "scheme_rows";
     static const QList<TFieldRule> rules = {

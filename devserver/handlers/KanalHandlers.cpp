@@ -22,9 +22,10 @@
 //     ("Id"; the stand-in leaves their geometry as it is); 7 deletes them, also after the
 //     channel itself was deleted, and answers one row with their ids, comma-separated ("Ids").
 //
-// A section row is edited through a small table of its own (pipe_section_edit,
-// kanal_section_edit), filled from the stored data when the row is prepared; triggers carry
-// each written column to where it is kept (scheme_rows, section_params, kanal_pipes).
+// A pipe's section row is edited through the pipe_sections view, which reads and writes each
+// value where it is kept. A channel's is edited through a small table of its own
+// (kanal_section_edit), filled from the stored data when the row is prepared; triggers carry
+// each written column to where it is kept (scheme_rows, section_params, section_passport).
 
 #include "storage/Apply.h"
 #include "gate/Gate.h"
@@ -46,18 +47,10 @@ constexpr int kCodeKanalSection = 120;
 constexpr int kCopyPipe = 2;
 constexpr int kCopyKanal = 20;
 
-// The triggers that carry the edit tables' columns to their places.
+// The triggers that carry the channel's edit table's columns to their places.
 void EnsureTriggers(TStorage& db)
 {
     static const char* const kTriggers[] = {
-        "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON pipe_section_edit "
-        "BEGIN UPDATE scheme_rows SET Nusel = NEW.Nusel, Kusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 2; END",
-        "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_lengths AFTER UPDATE OF DlinaP, DlinaO ON pipe_section_edit "
-        "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
-        "UPDATE section_params SET DlinaP = NEW.DlinaP, DlinaO = NEW.DlinaO WHERE IdSection = NEW.Id; END",
-        "CREATE TRIGGER IF NOT EXISTS pipe_section_edit_kanal AFTER UPDATE OF IdUch ON pipe_section_edit "
-        "BEGIN DELETE FROM kanal_pipes WHERE IdPipe = NEW.Id; "
-        "INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT NEW.IdUch, NEW.Id WHERE NEW.IdUch > 0; END",
         "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON kanal_section_edit "
         "BEGIN UPDATE scheme_rows SET UNusel = NEW.Nusel, UKusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 20; END",
         "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_length AFTER UPDATE OF Dlina ON kanal_section_edit "
@@ -97,24 +90,17 @@ QString EditRowsSource(TCallContext& c, const QString& editTable, const QString&
 // dspUchastki of a pipe's end binding with its lengths and channel.
 TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model)
 {
-    const QString source = EditRowsSource(c, QStringLiteral("pipe_section_edit"),
-        QStringLiteral("SELECT r.Id AS Id, r.IdObject AS IdObject, r.Nusel AS Nusel, r.Kusel AS Kusel, "
-                       "COALESCE(s.DlinaP, 0) AS DlinaP, COALESCE(s.DlinaO, 0) AS DlinaO, "
-                       "COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0) AS IdUch "
-                       "FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-                       "WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-        id, model, kTipPipe);
-    const QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true),
-        Field(QStringLiteral("Nusel"), T::Int32), Field(QStringLiteral("Kusel"), T::Int32),
-        Field(QStringLiteral("DlinaP"), T::Double), Field(QStringLiteral("DlinaO"), T::Double),
-        Field(QStringLiteral("IdUch"), T::Int32)};
-    const bool inPlace = source.startsWith(QLatin1Char('('));
+    const QString sections = QStringLiteral("pipe_sections");
+    const QList<TFieldDef> fields = TableFields(sections,
+        {QStringLiteral("Id"), QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("DlinaP"),
+            QStringLiteral("DlinaO"), QStringLiteral("IdUch")},
+        {QStringLiteral("Id")});
     TPreparedProvider p = EditOnlyRow(
         c.Db.Select(QStringLiteral("SELECT Id, NULLIF(Nusel, 0) AS Nusel, NULLIF(Kusel, 0) AS Kusel, DlinaP, DlinaO, "
-                                   "NULLIF(IdUch, 0) AS IdUch FROM %1 e WHERE Id = ? AND IdObject = ?")
-                        .arg(source),
-            inPlace ? QVariantList {id, kTipPipe, model, id, model} : QVariantList {id, model}, fields),
-        QStringLiteral("pipe_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
+                                   "NULLIF(IdUch, 0) AS IdUch FROM %1 WHERE Id = ? AND IdObject = ?")
+                        .arg(sections),
+            {id, model}, fields),
+        sections, QStringLiteral("Id"), {QStringLiteral("Id")});
     p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("IdUch")};
     GateProvider(c, p, model, kTipPipe, TSchemeWrite::Editor);
     return p;

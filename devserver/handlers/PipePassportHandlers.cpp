@@ -1,12 +1,13 @@
 // The passports of pipe and channel sections and the small calls their forms make:
 //   DoQuery(var Id, var model, var contour, 10 | 11 | 12, 100) prepares the pipe's passport:
-//     dspUchastki its section row (an edit row of pipe_passport_edit: the ends, the channel
+//     dspUchastki its section row (a row of the pipe_sections view: the ends, the channel
 //     "IdUch", the diameter entries and "DiamP"/"DiamO" of the kind asked, lengths, roughness,
 //     local resistances, valve states, regulator, laying; "IdKontur" and the end objects' names
 //     read-only), dspUchInfo its street, owner, responsible person, dates and notes and
-//     dspPotrInfo its insulation and heat losses (both section_passport, writable). Each field
-//     group is written only with full access to the rule of its passport section; a written
-//     diameter is the inner one, the nominal and outer ones follow from its entry.
+//     dspPotrInfo its insulation and heat losses (both rows of the pipe_passports view over
+//     section_passport, writable). The open writes nothing. Each field group is written only
+//     with full access to the rule of its passport section; a written diameter is the inner one,
+//     the nominal and outer ones follow from its entry.
 //   UchDiametrs(0, var material, '', '', 0 ×7, 1 | 11): the pipe materials ("Id", "Caption")
 //     or the diameters of one material ("Id", "DiamV", "DiamU", "DiamN", "Stenka", "DiamIsol")
 //     in dspSpisok.
@@ -47,8 +48,9 @@ using T = TValueType;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTipPipe = 2;
 constexpr int kTipKanal = 20;
-const QString kEdit = QStringLiteral("pipe_passport_edit");
+const QString kSections = QStringLiteral("pipe_sections");
 const QString kPassport = QStringLiteral("section_passport");
+const QString kPassports = QStringLiteral("pipe_passports");
 const QString kKey = QStringLiteral("IdSection");
 const QString kSkmsRule = QStringLiteral("Dat_Uch_SKMS");
 
@@ -58,15 +60,6 @@ QStringList L(std::initializer_list<const char*> names)
     for (const char* n : names)
         r << QString::fromLatin1(n);
     return r;
-}
-
-// The columns of section_passport that pipe_passport_edit carries.
-const QStringList& EditPassportColumns()
-{
-    static const QStringList c = L({"IdDiamTab", "IdDiamP", "IdDiamO", "StepP", "StepO", "TipReg", "Prokladka",
-        "IsTransit", "SoprP", "SoprO", "DolP", "DolO", "RasReg", "NormTeploP", "NormTeploO", "Visota", "Glubina",
-        "Shirina", "Rasstoyanie", "Veter"});
-    return c;
 }
 
 const QStringList& InfoColumns()
@@ -84,103 +77,16 @@ const QStringList& LossColumns()
     return c;
 }
 
-void EnsureTriggers(TStorage& db)
-{
-    QStringList sets;
-    for (const QString& col : EditPassportColumns())
-        sets << QStringLiteral("%1 = NEW.%1").arg(col);
-    const QString data = QStringLiteral(
-        "CREATE TRIGGER IF NOT EXISTS pipe_passport_edit_data AFTER UPDATE OF %1 ON pipe_passport_edit BEGIN "
-        "INSERT OR IGNORE INTO section_passport (IdSection) VALUES (NEW.Id); "
-        "UPDATE section_passport SET %2 WHERE IdSection = NEW.Id; END")
-                             .arg(EditPassportColumns().join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")));
-    const QString params = QStringLiteral("INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); ");
-    const QStringList triggers = {
-        data,
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS pipe_passport_edit_ends AFTER UPDATE OF Nusel, Kusel ON "
-                       "pipe_passport_edit BEGIN UPDATE scheme_rows SET Nusel = NEW.Nusel, Kusel = NEW.Kusel WHERE "
-                       "Id = NEW.Id AND Tip = 2; END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS pipe_passport_edit_hydro AFTER UPDATE OF DlinaP, DlinaO, SherP, "
-                       "SherO, UchType, Uklon ON pipe_passport_edit BEGIN ") +
-            params +
-            QStringLiteral("UPDATE section_params SET DlinaP = NEW.DlinaP, DlinaO = NEW.DlinaO, SherP = NEW.SherP, "
-                           "SherO = NEW.SherO, UchType = NEW.UchType, Uklon = NEW.Uklon WHERE IdSection = NEW.Id; END"),
-        // The inner diameter written; the nominal and outer ones from the entry, the inner one
-        // itself without an entry.
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS pipe_passport_edit_diams AFTER UPDATE OF DiamP, DiamO, IdDiamP, "
-                       "IdDiamO ON pipe_passport_edit BEGIN ") +
-            params +
-            QStringLiteral("UPDATE section_params SET DiamV_P = NEW.DiamP, DiamV_O = NEW.DiamO, "
-                           "DiamU_P = COALESCE((SELECT DiamU FROM pipe_diameters WHERE Id = NEW.IdDiamP), NEW.DiamP), "
-                           "DiamU_O = COALESCE((SELECT DiamU FROM pipe_diameters WHERE Id = NEW.IdDiamO), NEW.DiamO), "
-                           "DiamN_P = COALESCE((SELECT DiamN FROM pipe_diameters WHERE Id = NEW.IdDiamP), NEW.DiamP), "
-                           "DiamN_O = COALESCE((SELECT DiamN FROM pipe_diameters WHERE Id = NEW.IdDiamO), NEW.DiamO) "
-                           "WHERE IdSection = NEW.Id; END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS pipe_passport_edit_kanal AFTER UPDATE OF IdUch ON "
-                       "pipe_passport_edit BEGIN DELETE FROM kanal_pipes WHERE IdPipe = NEW.Id; "
-                       "INSERT INTO kanal_pipes (IdKanal, IdPipe) SELECT NEW.IdUch, NEW.Id WHERE NEW.IdUch > 0; END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS section_passport_rem AFTER UPDATE OF DataRem ON "
-                       "section_passport BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES "
-                       "(NEW.IdSection); UPDATE section_params SET DataRem = NEW.DataRem WHERE IdSection = "
-                       "NEW.IdSection; END"),
-    };
-    for (const QString& sql : triggers)
-        db.Exec(sql);
-}
-
-// The stored section row of a pipe in pipe_passport_edit's column order, with the diameters of
-// the kind's columns.
-QString EditFill(const QString& diamP, const QString& diamO)
-{
-    QStringList cols;
-    const TTableDef* data = FindTable(kPassport);
-    for (const TColumnDef& col : FindTable(kEdit)->Columns) {
-        const QString& n = col.Name;
-        QString expr;
-        if (n == QLatin1String("Id") || n == QLatin1String("IdObject") || n == QLatin1String("Nusel") ||
-            n == QLatin1String("Kusel"))
-            expr = QStringLiteral("r.%1").arg(n);
-        else if (n == QLatin1String("IdUch"))
-            expr = QStringLiteral("COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0)");
-        else if (n == QLatin1String("DiamP"))
-            expr = QStringLiteral("COALESCE(s.%1, 0)").arg(diamP);
-        else if (n == QLatin1String("DiamO"))
-            expr = QStringLiteral("COALESCE(s.%1, 0)").arg(diamO);
-        else if (const TColumnDef* d = data->Column(n))
-            expr = QStringLiteral("COALESCE(d.%1, %2)").arg(n, d->Constraint.section(QStringLiteral("DEFAULT "), 1));
-        else
-            expr = QStringLiteral("COALESCE(s.%1, 0)").arg(n);
-        cols << expr + QStringLiteral(" AS ") + n;
-    }
-    return QStringLiteral("SELECT %1 FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-                          "LEFT JOIN section_passport d ON d.IdSection = r.Id WHERE r.Id = ? AND r.Tip = ? AND "
-                          "r.IdObject = ?")
-        .arg(cols.join(QStringLiteral(", ")));
-}
-
-// A section_passport row of the columns (by the pipe's id), its defaults where it has none;
-// the repair date as section_params keeps it.
-TDataPacket PassportPart(TCallContext& c, int id, const QStringList& columns)
-{
-    QList<TFieldDef> fields = TableFields(kPassport, QStringList {kKey} + columns, {kKey});
-    QStringList cols = {QStringLiteral("x.Id AS IdSection")};
-    const TTableDef* data = FindTable(kPassport);
-    for (const QString& n : columns) {
-        if (n == QLatin1String("DataRem"))
-            cols << QStringLiteral("COALESCE(s.DataRem, '') AS DataRem");
-        else
-            cols << QStringLiteral("COALESCE(d.%1, %2) AS %1")
-                        .arg(n, data->Column(n)->Constraint.section(QStringLiteral("DEFAULT "), 1));
-    }
-    return c.Db.Select(QStringLiteral("SELECT %1 FROM (SELECT ? AS Id) x LEFT JOIN section_passport d ON "
-                                      "d.IdSection = x.Id LEFT JOIN section_params s ON s.IdSection = x.Id")
-                           .arg(cols.join(QStringLiteral(", "))),
-        {id}, fields);
-}
-
+// The columns of a pipe's passport data (by the pipe's id) as they are kept, their defaults
+// where the pipe has none yet.
 TPreparedProvider PassportPartProvider(TCallContext& c, int id, int model, const QStringList& columns)
 {
-    TPreparedProvider p = EditOnlyRow(PassportPart(c, id, columns), kPassport, kKey, {kKey});
+    const QList<TFieldDef> fields = TableFields(kPassports, QStringList {kKey} + columns, {kKey});
+    TPreparedProvider p = EditOnlyRow(c.Db.Select(QStringLiteral("SELECT %1 FROM %2 WHERE IdSection = ? AND "
+                                                                 "IdObject = ?")
+                                                      .arg(ColumnList(fields), kPassports),
+                                          {id, model}, fields),
+        kPassports, kKey, {kKey});
     p.Scope = {{kKey, id}};
     GateProvider(c, p, model, kTipPipe, TSchemeWrite::Passport, id);
     return p;
@@ -490,40 +396,30 @@ TRemoteValue PipePassportRows(TCallContext& c, const QString& diamP, const QStri
     const bool found =
         c.Db.Exec(QStringLiteral("SELECT 1 FROM scheme_rows WHERE Id = ? AND Tip = 2 AND IdObject = ?"), {id, model})
             .next();
-    // The edit row is made only for a session that may write it (the gate's word).
-    const bool mayWrite = found && c.ModelWriteGated;
-    const QString fill = EditFill(diamP, diamO);
-    QString source = QStringLiteral("(%1)").arg(fill);
-    QVariantList params = {id, kTipPipe, model, id, model};
-    if (mayWrite) {
-        EnsureTriggers(c.Db);
-        c.Db.Exec(QStringLiteral("DELETE FROM pipe_passport_edit WHERE Id = ?"), {id});
-        c.Db.Exec(QStringLiteral("INSERT INTO pipe_passport_edit ") + fill, {id, kTipPipe, model});
-        c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO section_passport (IdSection) VALUES (?)"), {id});
-        source = kEdit;
-        params = {id, model};
-    }
-    const QStringList editCols = FindTable(kEdit)->ColumnNames();
+    // The section's row where each value is kept; the diameters of the kind asked.
     QList<TFieldDef> fields;
-    QString select = QStringLiteral("SELECT ");
     QStringList parts;
-    for (const QString& n : editCols) {
+    for (const QString& n : FindTable(kSections)->ColumnNames()) {
         if (n == QLatin1String("IdObject"))
             continue;
-        fields << TableFields(kEdit, {n}, n == QLatin1String("Id") ? QStringList {n} : QStringList {});
-        parts << (n == QLatin1String("Nusel") || n == QLatin1String("Kusel") || n == QLatin1String("IdUch")
-                ? QStringLiteral("NULLIF(e.%1, 0) AS %1").arg(n)
-                : QStringLiteral("e.%1 AS %1").arg(n));
+        fields << TableFields(kSections, {n}, n == QLatin1String("Id") ? QStringList {n} : QStringList {});
+        if (n == QLatin1String("Nusel") || n == QLatin1String("Kusel") || n == QLatin1String("IdUch"))
+            parts << QStringLiteral("NULLIF(e.%1, 0) AS %1").arg(n);
+        else if (n == QLatin1String("DiamP") || n == QLatin1String("DiamO"))
+            parts << QStringLiteral("COALESCE((SELECT s.%1 FROM section_params s WHERE s.IdSection = e.Id), 0) AS %2")
+                         .arg(n == QLatin1String("DiamP") ? diamP : diamO, n);
+        else
+            parts << QStringLiteral("e.%1 AS %1").arg(n);
     }
     fields << TFieldDef {QStringLiteral("IdKontur"), T::Int32, 0, false};
     parts << QStringLiteral("(SELECT k.IdKontur FROM scheme_rows k WHERE k.Id = e.Id) AS IdKontur");
-    select += parts.join(QStringLiteral(", "));
+    QString select = QStringLiteral("SELECT ") + parts.join(QStringLiteral(", "));
     QString joins;
     AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
-    TPreparedProvider uch = EditOnlyRow(c.Db.Select(select + QStringLiteral(" FROM %1 e").arg(source) + joins +
+    TPreparedProvider uch = EditOnlyRow(c.Db.Select(select + QStringLiteral(" FROM %1 e").arg(kSections) + joins +
                                                 QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
-                                            params, fields),
-        kEdit, QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdKontur")});
+                                            {id, model}, fields),
+        kSections, QStringLiteral("Id"), {QStringLiteral("Id"), QStringLiteral("IdKontur")});
     uch.NullAsZero = L({"Nusel", "Kusel", "IdUch"});
     GateProvider(c, uch, model, kTipPipe, TSchemeWrite::Passport, id);
     c.Prepare(QStringLiteral("dspUchastki"), std::move(uch));

@@ -58,6 +58,7 @@ public:
         fTable = FindTable(p.Table);
         if (!fTable)
             throw EStorageError(QStringLiteral("Нет таблицы %1").arg(p.Table));
+        fView = IsView(p.Table);
         const QList<TFieldDef>& fields = p.Packet.Fields;
         for (const TFieldDef& f : fields)
             fColumn.append(fTable->Column(p.ColumnOf.value(f.Name, f.Name)));
@@ -77,7 +78,7 @@ public:
     // Each returns an empty string on success, else the refusal.
     QString Delete(const TRow& o)
     {
-        if (!fP.CanDelete)
+        if (!fP.CanDelete || fView)
             return QStringLiteral("Удаление записей запрещено");
         if (const QString foreign = NotSent(o); !foreign.isEmpty())
             return foreign;
@@ -113,20 +114,24 @@ public:
             params.append(TStorage::ToSql(fColumn[i]->Type, Written(n, i)));
             changing.append(i);
         }
-        const QString where = Where(o, params);
+        QVariantList keys;
+        const QString where = Where(o, keys);
         if (where.isEmpty())
             return QStringLiteral("Нет ключевых полей для поиска записи");
-        if (sets.isEmpty()) {
-            // Nothing changed: the row only has to exist.
-            QSqlQuery q =
-                fDb.Exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(QuoteIdent(fTable->Name), where), params);
-            return q.next() ? QString() : kNotFound;
+        // Nothing changed: the row only has to exist. A view's update counts no rows (its
+        // triggers write them), so its row is looked for first.
+        if (sets.isEmpty() || fView) {
+            if (!fDb.Exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(QuoteIdent(fTable->Name), where), keys)
+                     .next())
+                return kNotFound;
+            if (sets.isEmpty())
+                return {};
         }
         if (const QString changed = ChangedSinceRead(o, n, changing); !changed.isEmpty())
             return changed;
         if (const QString err = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                         .arg(QuoteIdent(fTable->Name), sets.join(QStringLiteral(", ")), where),
-                params, true);
+                params + keys, !fView);
             !err.isEmpty())
             return err;
         // What this session wrote is what its next update of the row starts from.
@@ -191,7 +196,7 @@ public:
 
     QString Insert(const TRow& r, TRow& stored)
     {
-        if (!fP.CanInsert)
+        if (!fP.CanInsert || fView)
             return QStringLiteral("Добавление записей запрещено");
         if (const QString big = TooLarge(r); !big.isEmpty())
             return big;
@@ -440,6 +445,7 @@ private:
     QList<const TColumnDef*> fColumn; // per packet field: its table column, or nullptr
     QList<int> fKeys; // packet indices of the key fields
     QSet<QString> fSent; // the keys of the rows sent
+    bool fView = false; // rows are only updated, through the view's triggers
 };
 
 } // namespace

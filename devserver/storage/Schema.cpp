@@ -925,18 +925,6 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Size"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 10")}},
         {}});
 
-    // The section row of a pipe's end binding and of a channel while a client edits it: filled
-    // from scheme_rows, section_params and kanal_pipes when the row is prepared; triggers
-    // (made by the channel handlers) carry each written column back there.
-    t.append({QStringLiteral("pipe_section_edit"),
-        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("DlinaP"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("DlinaO"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("IdUch"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-        {}});
     // The passport data of a pipe or channel section beside its hydraulic data (by its scheme
     // row id): the pipe's diameter entries, local resistances, valve states and regulator, its
     // laying (a channel's too), its owner, street, dates and notes, and its insulation with the
@@ -963,19 +951,6 @@ QList<TTableDef> MakeTables()
         for (const char* n : {"DataVvoda", "DataRem", "DopInfo", "CheckInfo"})
             cols << col(n, T::WideString, "''");
         t.append({QStringLiteral("section_passport"), cols, {}});
-
-        // The section row of a pipe's passport while a client edits it: filled from scheme_rows,
-        // section_params, section_passport and kanal_pipes when the row is prepared; triggers
-        // (made by the pipe passport handlers) carry each written column back there.
-        QList<TColumnDef> edit = {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")}};
-        for (const char* n : {"IdObject", "Nusel", "Kusel", "IdUch", "IdDiamTab", "IdDiamP", "IdDiamO", "StepP",
-                 "StepO", "TipReg", "Prokladka", "UchType"})
-            edit << col(n, T::Int32, "0");
-        edit << col("IsTransit", T::Bool16, "0");
-        for (const char* n : {"DiamP", "DiamO", "DlinaP", "DlinaO", "SherP", "SherO", "SoprP", "SoprO", "DolP", "DolO",
-                 "RasReg", "NormTeploP", "NormTeploO", "Visota", "Glubina", "Shirina", "Rasstoyanie", "Veter", "Uklon"})
-            edit << col(n, T::Double, "0");
-        t.append({QStringLiteral("pipe_passport_edit"), edit, {}});
     }
 
     // The directory of typical local resistances and their coefficients.
@@ -1253,7 +1228,151 @@ QList<TTableDef> MakeTables()
     return t;
 }
 
+const TTableDef& StoredTable(const QString& name)
+{
+    for (const TTableDef& t : SchemaTables())
+        if (t.Name == name)
+            return t;
+    throw EStorageError(QStringLiteral("Нет таблицы %1").arg(name));
+}
+
+// A view's columns, each read by an expression and written, where it may be, by the statements of
+// its own INSTEAD OF trigger; the view's key column names the row.
+class TViewMaker
+{
+public:
+    TViewMaker(const QString& name, const QString& key) : fKey(key) { fView.Table.Name = name; }
+
+    void Column(const QString& name, TValueType type, const QString& expr, const QString& writes = {})
+    {
+        fView.Table.Columns.append({name, type, 0, {}});
+        fSelect << QStringLiteral("%1 AS %2").arg(expr, name);
+        if (!writes.isEmpty())
+            fView.Triggers << QStringLiteral("CREATE TRIGGER %1_%2 INSTEAD OF UPDATE OF %2 ON %1 BEGIN %3 END")
+                                  .arg(fView.Table.Name, name, writes);
+    }
+    // Sets columns of the table's row of the view's row, made first where it has none.
+    QString Into(const QString& table, const QString& key, const QString& sets) const
+    {
+        return QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (NEW.%4); UPDATE %1 SET %3 WHERE %2 = NEW.%4;")
+            .arg(table, key, sets, fKey);
+    }
+    TViewDef Made(const QString& from)
+    {
+        fView.Select = QStringLiteral("SELECT %1 %2").arg(fSelect.join(QStringLiteral(", ")), from);
+        return fView;
+    }
+
+private:
+    QString fKey;
+    QStringList fSelect;
+    TViewDef fView;
+};
+
+// The pipes' rows with their hydraulic (s) and passport (d) data.
+const QString kPipeRows =
+    QStringLiteral("FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id LEFT JOIN "
+                   "section_passport d ON d.IdSection = r.Id WHERE r.Tip = 2");
+
+// A column of a stored table read with its default where the row has none.
+QString OrDefault(const QString& alias, const TColumnDef& c)
+{
+    return QStringLiteral("COALESCE(%1.%2, %3)")
+        .arg(alias, c.Name, c.Constraint.section(QStringLiteral("DEFAULT "), 1));
+}
+
+// A pipe's section as its passport and the scheme editor edit it: the ends (scheme_rows), the
+// channel it lies in (kanal_pipes), the inner diameters, lengths, roughness, slope and conduit
+// kind (section_params) and its passport data (section_passport), each read where it is kept,
+// its default where the section has no row there yet. A written inner diameter brings the
+// nominal and outer ones of its side from its entry of the material's diameters (the inner one
+// itself without an entry), and so does a written entry.
+TViewDef PipeSections()
+{
+    const TTableDef& params = StoredTable(QStringLiteral("section_params"));
+    const TTableDef& passport = StoredTable(QStringLiteral("section_passport"));
+    const QString key = QStringLiteral("IdSection");
+    TViewMaker v(QStringLiteral("pipe_sections"), QStringLiteral("Id"));
+    // The nominal and outer diameters of a side after its entry, the inner one without.
+    auto fromEntry = [](const QString& side) {
+        return QStringLiteral("DiamU_%1 = COALESCE((SELECT DiamU FROM pipe_diameters WHERE Id = NEW.IdDiam%1), "
+                              "NEW.Diam%1), DiamN_%1 = COALESCE((SELECT DiamN FROM pipe_diameters WHERE Id = "
+                              "NEW.IdDiam%1), NEW.Diam%1)")
+            .arg(side);
+    };
+    v.Column(QStringLiteral("Id"), TValueType::Int32, QStringLiteral("r.Id"));
+    v.Column(QStringLiteral("IdObject"), TValueType::Int32, QStringLiteral("r.IdObject"));
+    for (const QString& end : {QStringLiteral("Nusel"), QStringLiteral("Kusel")})
+        v.Column(end, TValueType::Int32, QStringLiteral("r.") + end,
+            QStringLiteral("UPDATE scheme_rows SET %1 = NEW.%1 WHERE Id = NEW.Id AND Tip = 2;").arg(end));
+    v.Column(QStringLiteral("IdUch"), TValueType::Int32,
+        QStringLiteral("COALESCE((SELECT MIN(kp.IdKanal) FROM kanal_pipes kp WHERE kp.IdPipe = r.Id), 0)"),
+        QStringLiteral("DELETE FROM kanal_pipes WHERE IdPipe = NEW.Id; INSERT INTO kanal_pipes (IdKanal, IdPipe) "
+                       "SELECT NEW.IdUch, NEW.Id WHERE NEW.IdUch > 0;"));
+    const char* const names[] = {"IdDiamTab", "IdDiamP", "IdDiamO", "StepP", "StepO", "TipReg", "Prokladka", "UchType",
+        "IsTransit", "DiamP", "DiamO", "DlinaP", "DlinaO", "SherP", "SherO", "SoprP", "SoprO", "DolP", "DolO", "RasReg",
+        "NormTeploP", "NormTeploO", "Visota", "Glubina", "Shirina", "Rasstoyanie", "Veter", "Uklon"};
+    for (const char* n : names) {
+        const QString name = QString::fromLatin1(n);
+        const QString set = QStringLiteral("%1 = NEW.%1").arg(name);
+        if (name == QLatin1String("DiamP") || name == QLatin1String("DiamO")) {
+            const QString side = name.right(1);
+            v.Column(name, TValueType::Double, QStringLiteral("COALESCE(s.DiamV_%1, 0)").arg(side),
+                v.Into(params.Name, key, QStringLiteral("DiamV_%1 = NEW.%2, %3").arg(side, name, fromEntry(side))));
+        } else if (const TColumnDef* d = passport.Column(name)) {
+            QString writes = v.Into(passport.Name, key, set);
+            if (name == QLatin1String("IdDiamP") || name == QLatin1String("IdDiamO"))
+                writes += v.Into(params.Name, key, fromEntry(name.right(1)));
+            v.Column(name, d->Type, OrDefault(QStringLiteral("d"), *d), writes);
+        } else {
+            const TColumnDef* p = params.Column(name);
+            if (!p)
+                throw EStorageError(QStringLiteral("Нет поля %1 в таблице %2").arg(name, params.Name));
+            v.Column(name, p->Type, OrDefault(QStringLiteral("s"), *p), v.Into(params.Name, key, set));
+        }
+    }
+    return v.Made(kPipeRows);
+}
+
+// A pipe's passport data (section_passport) by its scheme row id, each value its default where
+// the section has no row there yet; the repair date is the one its hydraulic data keep
+// (section_params), and a written one is kept in both.
+TViewDef PipePassports()
+{
+    const TTableDef& params = StoredTable(QStringLiteral("section_params"));
+    const TTableDef& passport = StoredTable(QStringLiteral("section_passport"));
+    const QString key = QStringLiteral("IdSection");
+    TViewMaker v(QStringLiteral("pipe_passports"), key);
+    v.Column(key, TValueType::Int32, QStringLiteral("r.Id"));
+    v.Column(QStringLiteral("IdObject"), TValueType::Int32, QStringLiteral("r.IdObject"));
+    for (const TColumnDef& c : passport.Columns) {
+        if (c.Name == key)
+            continue;
+        const QString set = QStringLiteral("%1 = NEW.%1").arg(c.Name);
+        if (c.Name == QLatin1String("DataRem"))
+            v.Column(c.Name, c.Type, OrDefault(QStringLiteral("s"), *params.Column(c.Name)),
+                v.Into(passport.Name, key, set) + v.Into(params.Name, key, set));
+        else
+            v.Column(c.Name, c.Type, OrDefault(QStringLiteral("d"), c), v.Into(passport.Name, key, set));
+    }
+    return v.Made(kPipeRows);
+}
+
 } // namespace
+
+const QList<TViewDef>& SchemaViews()
+{
+    static const QList<TViewDef> views = {PipeSections(), PipePassports()};
+    return views;
+}
+
+bool IsView(const QString& name)
+{
+    for (const TViewDef& v : SchemaViews())
+        if (v.Table.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 const TColumnDef* TTableDef::Column(const QString& name) const
 {
@@ -1282,6 +1401,9 @@ const TTableDef* FindTable(const QString& name)
     for (const TTableDef& t : SchemaTables())
         if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
+    for (const TViewDef& v : SchemaViews())
+        if (v.Table.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &v.Table;
     return nullptr;
 }
 

@@ -27,9 +27,23 @@ struct TTableDef
     QStringList ColumnNames() const;
 };
 
+// A view that a window edits as one row while each of its columns stays stored in one place:
+// its INSTEAD OF triggers write each column the update sets to where it is kept, and nothing
+// else. Made anew, with its triggers, every time the schema is made.
+struct TViewDef
+{
+    TTableDef Table; // its columns with their wire types (no constraints)
+    QString Select;
+    QStringList Triggers;
+};
+
 // All tables, in creation order. Later subsystems append theirs.
 const QList<TTableDef>& SchemaTables();
+// The views, made after the tables.
+const QList<TViewDef>& SchemaViews();
+// A table or a view of the schema.
 const TTableDef* FindTable(const QString& name); // case-insensitive
+bool IsView(const QString& name); // case-insensitive
 
 // The SQLite storage class of a wire type.
 QString SqlTypeOf(TValueType t);

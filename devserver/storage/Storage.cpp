@@ -196,6 +196,16 @@ void TStorage::CreateSchema()
             }
             WidenPrimaryKey(t, parts, storedKey);
         }
+        // The rows that older builds copied a section into while it was edited; its values are
+        // kept only where the views read them.
+        for (const char* staging : {"pipe_passport_edit", "pipe_section_edit"})
+            Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(staging)));
+        for (const TViewDef& v : SchemaViews()) {
+            Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(QuoteIdent(v.Table.Name)));
+            Exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(QuoteIdent(v.Table.Name), v.Select));
+            for (const QString& trigger : v.Triggers)
+                Exec(trigger);
+        }
         MoveYearPeriodsIntoGroups();
         KeepSourcePlaces(*this);
         // The pipe and section labels are loaded by kind in id order, a few in a town of many

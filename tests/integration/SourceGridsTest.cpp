@@ -496,6 +496,75 @@ TEST_F(SourceGridsTest, ThePipelineWindowNamesItsAreaAndEveryGridOpensFromItsCom
     EXPECT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
 }
 
+// Another user's pipe passport and section row (the scheme editor's) read before a length is
+// typed into the pipelines grid: a write of the same field is refused by its name and the grid's
+// value stands; a write of another field of the pipe's hydraulic data is stored beside it, the
+// grid's length kept.
+TEST_F(SourceGridsTest, ALengthTypedInTheGridIsNeitherLostNorPutBackByAPipeRowReadBefore)
+{
+    TDialogRecorder boxes;
+    TSourceGridForm* uch = Open(QStringLiteral("Исходные|Трубопроводы|Гидравлика"), QStringLiteral("SourceUchForm"));
+    ASSERT_NE(uch, nullptr);
+    TIshRow* pipe = FirstDataRow(*uch);
+    ASSERT_NE(pipe, nullptr);
+    const int id = pipe->Node.ParId;
+    int length = -1;
+    for (int i = 0; i < int(uch->ColArray().size()); ++i)
+        if (uch->ColArray()[size_t(i)].Field == QLatin1String("DlinaP"))
+            length = i;
+    ASSERT_GE(length, 0);
+    fServer.AddUser(QStringLiteral("petrov"), 901, kAdminRole);
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE users SET CanEditBase = 1 WHERE OsLogin = 'petrov'")));
+    const std::unique_ptr<TSocketConnection> petrov = fServer.Connect(QStringLiteral("petrov"));
+    ASSERT_EQ(TDevServer::Login(*petrov).Result, 1);
+    const auto stored = [&](const QString& column) {
+        return Db(QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = %2").arg(column).arg(id));
+    };
+
+    const struct
+    {
+        const char* What;
+        int Kind; // of DoQuery code 100: 10 the passport, 0 the section row
+        const char* Field;
+        double Value;
+        bool Refused;
+    } cases[] = {
+        {"the passport, the same field", 10, "DlinaP", 250, true},
+        {"the passport, another field", 10, "SherP", 0.7, false},
+        {"the section row, the same field", 0, "DlinaP", 260, true},
+        {"the section row, another field", 0, "DlinaO", 230, false},
+    };
+    int typed = 240;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        int row = id, model = ActiveObjectId, kontur = ActiveKontur.Id;
+        petrov->Call(QStringLiteral("DoQuery"), {TArg::Ref(row), TArg::Ref(model), TArg::Ref(kontur), c.Kind, 100});
+        TClientDataSet before(QStringLiteral("dspUchastki"), petrov.get());
+        before.Open();
+        ASSERT_EQ(before.RecordCount(), 1);
+
+        ++typed;
+        EditCell(*uch, pipe, length, QString::number(typed));
+        ASSERT_TRUE(boxes.Texts.isEmpty()) << S(boxes.Texts.join(QLatin1Char('|')));
+        ASSERT_EQ(stored(QStringLiteral("DlinaP")).toDouble(), typed);
+
+        const QString field = QString::fromLatin1(c.Field);
+        before.Edit();
+        before.FieldByName(field)->SetAsFloat(c.Value);
+        before.Post();
+        const int refused = before.ApplyUpdates(-1);
+        EXPECT_EQ(stored(QStringLiteral("DlinaP")).toDouble(), typed) << "the grid's length stands";
+        if (!c.Refused) {
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(stored(field).toDouble(), c.Value);
+            continue;
+        }
+        EXPECT_EQ(refused, 1);
+        const QString why = before.LastApplyErrors().isEmpty() ? QString() : before.LastApplyErrors().first().Message;
+        EXPECT_TRUE(why.contains(field) && why.contains(QStringLiteral("другим пользователем"))) << S(why);
+    }
+}
+
 TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)
 {
     TDialogRecorder boxes;

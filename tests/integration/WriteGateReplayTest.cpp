@@ -220,10 +220,12 @@ void WorkIn(TSocketConnection& c, int& current, int model)
 
 TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWrite)
 {
+    // Without a log (an ordinary `ctest` run) there is nothing to replay; scripts/test, which makes
+    // the log, fails a replay that is skipped.
     const QString logDir = qEnvironmentVariable("VD_WRITING_CALLS");
-    ASSERT_FALSE(logDir.isEmpty())
-        << "VD_WRITING_CALLS names no directory: run the integration tests with VD_DEVSERVER_CALLS=<dir> first, then "
-           "this test with VD_WRITING_CALLS=<dir> (scripts/test does both)";
+    if (logDir.isEmpty())
+        GTEST_SKIP() << "VD_WRITING_CALLS names no directory: run the integration tests with VD_DEVSERVER_CALLS=<dir> "
+                        "first, then this test with VD_WRITING_CALLS=<dir> (scripts/test does both)";
     const QStringList files = QDir(logDir).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty()) << logDir.toStdString() << " holds no call log";
 

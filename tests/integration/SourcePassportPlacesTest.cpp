@@ -4,6 +4,7 @@
 // writes is what the grid lists. A column that no passport of its object shows is named.
 
 #include "DemoClientFixture.h"
+#include "UserActions.h"
 
 #include "output/SelElements.h"
 #include "passports/engine/PassportForm.h"
@@ -359,7 +360,7 @@ protected:
             if (!typed.isNull()) {
                 edit->setFocus();
                 edit->selectAll();
-                QTest::keyClicks(edit, typed);
+                ui_test::TypeKeys(edit, typed);
             }
             QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
         };

@@ -3,6 +3,7 @@
 #include "handlers/CalcShared.h"
 #include "handlers/Handlers.h"
 #include "gate/Models.h"
+#include "storage/KindsInStep.h"
 #include "storage/Schema.h"
 #include "storage/SourceKinds.h"
 #include "storage/Storage.h"
@@ -506,6 +507,8 @@ constexpr int kZArea = 1000, kZChannel = 1500, kZPipe = 2000, kZPoint = 3000, kZ
 
 // Scheme codes of the water and wastewater objects.
 constexpr int kTipWaterWell = 15; // a water-supply well
+constexpr int kPlainWell = 1; // its kinds ("Vid"): a well, one with a fire hydrant
+constexpr int kWellWithHydrant = 2;
 constexpr int kTipDrainWell = 101;
 constexpr int kColdWater = 3;
 constexpr int kDrain = 4;
@@ -763,8 +766,11 @@ protected:
         QPointF from(150, fY - 95);
         for (int c = 0; c < fCols && fB.Budget() > 0; ++c) {
             const QPointF well(kFirstCross + c * kBlockW - 16, fY - 24);
-            const int id = fB.Element(
-                Point(kTipWaterWell, well, QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kColdWater));
+            TRowSpec w =
+                Point(kTipWaterWell, well, QStringLiteral("ВК-%1-%2").arg(fD + 1).arg(c + 1), fKontur, kColdWater);
+            // A well of its kind list: every third has a fire hydrant.
+            w.Vid = c % 3 == 1 ? kWellWithHydrant : kPlainWell;
+            const int id = fB.Element(w);
             const QList<QPointF> pts =
                 c == 0 ? QList<QPointF> {from, QPointF(from.x() + 40, well.y()), well} : QList<QPointF> {from, well};
             // 200 mm from the station, 150 mm for the far half: the houses of the street draw on it.
@@ -1273,16 +1279,13 @@ QList<QVariantList> HouseAreas(TStorage& db, int model)
 }
 
 // A cadastral plot around the consumers of each contour that holds consumers, so that the
-// summary by plot has rows: every third consumer is bound to the plot, the buildings of the
-// others name it.
+// summary by plot has rows: the building records of the contour's consumers name it.
 void AddPlots(TStorage& db, int model)
 {
     constexpr double kMargin = 30;
     const QList<QVariantList> areas = HouseAreas(db, model);
     const QString row = QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, Xo, Yo, XY, XYCount, Cod, IdKontur, "
                                        "IdLayer, zBuf) VALUES (?, ?, ?, ?, ?, 4, ?, ?, 1, ?)");
-    const QString consumers = QStringLiteral(
-        "SELECT %1 FROM scheme_rows WHERE IdObject = ? AND Tip = ? AND IdKontur = ? AND (Id % 3 = 0) = %2");
     for (int i = 0; i < areas.size(); ++i) {
         const QVariantList& a = areas[i];
         const double x = a[1].toDouble() - kMargin, y = a[2].toDouble() - kMargin;
@@ -1293,11 +1296,8 @@ void AddPlots(TStorage& db, int model)
                                    QStringLiteral("77:01:00010%1").arg(i + 1, 2, 10, QLatin1Char('0')), a[0], kZArea})
                              .lastInsertId()
                              .toInt();
-        db.Exec(QStringLiteral("INSERT OR IGNORE INTO building_kadastr (IdPotr, IdKadastr) SELECT Id, ? FROM (%1)")
-                    .arg(consumers.arg(QStringLiteral("Id")).arg(1)),
-            {plot, model, SchemTip::Potreb, a[0]});
-        db.Exec(QStringLiteral("UPDATE buildings SET Kadastr = ? WHERE IdAddr IN (%1)")
-                    .arg(consumers.arg(QStringLiteral("IdAddress")).arg(0)),
+        db.Exec(QStringLiteral("UPDATE buildings SET Kadastr = ? WHERE IdAddr IN (SELECT IdAddress FROM scheme_rows "
+                               "WHERE IdObject = ? AND Tip = ? AND IdKontur = ?)"),
             {plot, model, SchemTip::Potreb, a[0]});
     }
 }
@@ -2008,8 +2008,9 @@ void AddPipePassports(TStorage& db, int model)
                            "SELECT Id, 1, 1.2, 1.8, 1.5 FROM scheme_rows WHERE IdObject = ? AND Tip = ?"),
         {model, SchemTip::Kanal});
     const QString mater = QStringLiteral("INSERT OR IGNORE INTO materials (Id, Cap, DopInfo) VALUES (?, ?, ?)");
-    db.Exec(mater, {1, QStringLiteral("Сталь"), QString()});
-    db.Exec(mater, {2, QStringLiteral("Чугун"), QString()});
+    // An empty note, not none: the note may not be NULL, and OR IGNORE would drop the row.
+    db.Exec(mater, {1, QStringLiteral("Сталь"), QStringLiteral("")});
+    db.Exec(mater, {2, QStringLiteral("Чугун"), QStringLiteral("")});
     db.Exec(mater, {3, QStringLiteral("Полиэтилен"), QStringLiteral("ПЭ 100")});
     db.Exec(mater, {4, QStringLiteral("Бетон"), QStringLiteral("сборный железобетон")});
     const QString skms = QStringLiteral("INSERT OR IGNORE INTO skms (Id, Cap, KMS) VALUES (?, ?, ?)");
@@ -2358,6 +2359,7 @@ void CreateDemoData(TStorage& db)
                     "UPDATE scheme_rows SET IdLayer = 3 WHERE IdObject = ? AND IdNetwork = ? AND Tip IN (?, ?, ?)"),
             {base, kDrain, SchemTip::Pipe, kTipDrainWell, SchemTip::DrainClear});
         AddQuarterPolygons(db, base);
+        KeepKindsInStep(db);
         return 0;
     });
     // An adjusted town, as a network is handed over after its adjustment: the throttle devices
@@ -2429,6 +2431,8 @@ int BuildTownModel(
         // The demo shows the input check its faults; a generated town is all calculable.
         AddCalcInputs(db, model, waterServices);
         AddBoilerHousePassports(db, model);
+        // Every source's record on a network has a kind of network from the list.
+        KeepKindsInStep(db);
         return model;
     });
 }

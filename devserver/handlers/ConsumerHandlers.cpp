@@ -7,7 +7,8 @@
 //     of a heat consumer's, "Dat_PotrHydro_DopInfo" of a water or wastewater consumer's,
 //     "Dat_CTP_DopInfo" of a CTP's (BuildingWriteRefusal).
 //   Nazn(0, 1): the purposes of buildings ("Id", "Cap"); Kadastr(0, 0, '', 1): the cadastral
-//     plots ("Id", "Number").
+//     plots of the session's model ("Id", "Number"; scheme rows of kind 60, whose ids a
+//     building record's "Kadastr" names).
 //   Arendators(id, IdAddress, op): the tenants of the address: op 1 the list in dspDop, op 2
 //     one tenant to edit, op 3 a new tenant made for the address (its row to edit), op 4 the
 //     tenant deleted (the id by reference or not). Every write needs the building rule at 2.
@@ -29,6 +30,7 @@
 #include "gate/Gate.h"
 #include "gate/Models.h"
 #include "handlers/Handlers.h"
+#include "storage/LookupDirectories.h"
 #include "storage/Schema.h"
 #include "storage/Storage.h"
 
@@ -224,13 +226,20 @@ TRemoteValue BuildingRecord(TCallContext& c)
     return {};
 }
 
+// The plots a building may lie on: the plot objects of the session's model, as the buildings'
+// grid offers them and the plot tool assigns them.
 TRemoteValue PlotList(TCallContext& c)
 {
+    c.RequireUser();
+    const TLookupDirectory& plots = *DirectoryNamed(QStringLiteral("Kadastr"));
+    // A model closed to the role has no plots to offer.
+    const int model = ModelForRead(c, SessionModel(c));
     const QList<TFieldDef> fields = {
-        {QStringLiteral("Id"), T::Int32, 0, true}, {QStringLiteral("Number"), T::WideString, 0, false}};
+        {QStringLiteral("Id"), T::Int32, 0, true}, {plots.CaptionField, T::WideString, 0, false}};
     c.Prepare(QStringLiteral("dspDop"),
         TPreparedProvider::ReadOnly(c.Db.Select(
-            QStringLiteral("SELECT Id, Cap AS Number FROM kadastr_register ORDER BY Cap, Id"), {}, fields)));
+            QStringLiteral("SELECT Id, Caption AS %1 FROM (%2) ORDER BY 2, 1").arg(plots.CaptionField, plots.Rows),
+            {model}, fields)));
     return {};
 }
 
@@ -541,7 +550,8 @@ void RegisterConsumerHandlers(THandlerTable& t)
     t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Reads(), Purposes,
         QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`, `Color`, `DopInfo`)"));
     t.Add(QStringLiteral("Kadastr"), {kPlotList}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
-        Reads(), PlotList, QStringLiteral("op 1: the cadastral plots in `dspDop` (`Id`, `Number`)"));
+        Reads(), PlotList,
+        QStringLiteral("op 1: the cadastral plots of the session's model in `dspDop` (`Id`, `Number`)"));
     const QList<TParamSpec> tenantArgs = {InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("Arendators"), {kTenantList}, tenantArgs, Reads(), TenantList,
         QStringLiteral("op 1: the tenants of the address in `dspDop`"));

@@ -19,6 +19,7 @@
 #include "handlers/Handlers.h"
 #include "handlers/HookState.h"
 #include "gate/Models.h"
+#include "storage/KindsInStep.h"
 #include "storage/Storage.h"
 
 namespace {
@@ -141,8 +142,15 @@ THandlerFn PassportRows(const TPassportRows& def)
         // Only an element of the model has passport values; its row is made only for a
         // session that may write it (the gate's word), for the apply to find.
         const int elem = found ? id : 0;
+        // A well's record takes the kind its scheme row draws.
         if (c.ModelWriteGated)
-            c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"), {id});
+            c.Db.Exec(def.Tip == SchemTip::WaterWell
+                    ? QStringLiteral(
+                          "INSERT OR IGNORE INTO equip_params (IdElem, Tip) SELECT Id, %1 FROM scheme_rows r "
+                          "WHERE Id = ?")
+                          .arg(WellRecordKindSql(QStringLiteral("r")))
+                    : QStringLiteral("INSERT OR IGNORE INTO equip_params (IdElem) VALUES (?)"),
+                {id});
         for (const TPart& p : def.Parts) {
             TPreparedProvider params = ParamsRow(c, elem, p.Columns);
             GateProvider(c, params, model, def.Tip, TSchemeWrite::Passport, elem);

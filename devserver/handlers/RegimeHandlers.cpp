@@ -3,6 +3,7 @@
 // temperature, and the break and cut-off outdoor temperatures that the client
 // computes and writes back.
 
+#include "storage/KindsInStep.h"
 #include "storage/Apply.h"
 #include "gate/Gate.h"
 #include "handlers/Handlers.h"
@@ -49,13 +50,14 @@ void NewIstokNetworkGate(TCallContext& c)
 }
 
 // IstokNetworkParams(var source, network, op), op 1: creates the source's
-// record for the network type (nothing when it exists).
+// record for the network type (nothing when it exists), of the first kind of network.
 TRemoteValue NewIstokNetwork(TCallContext& c)
 {
     const int istok = c.Int(0);
     const int network = c.Int(1);
-    c.Db.Exec(
-        QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork) VALUES (?, ?)"), {istok, network});
+    c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO istok_networks (IdIstok, IdNetwork, TipSetei) VALUES (?, ?, %1)")
+                  .arg(FirstNetworkKindSql()),
+        {istok, network});
     return {};
 }
 

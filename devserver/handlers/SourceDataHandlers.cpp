@@ -18,11 +18,11 @@
 //     the sum of its systems' Nagr + NagrGVS + NagrO (heating: system types 1 and 9;
 //     ventilation 6 and 7; every other type hot water).
 //   Kadastr(0, var network, areas, 6 or 9) lists the cadastral plots (scheme rows of type 60)
-//     that consumers of the areas are bound to ("Id", "Number": the plot's code); areas the
+//     that the building records of consumers of the areas name ("Id", "Number": the plot's code); areas the
 //     ids of contours (6) or of sources (9: the consumers their pipes reach on the network)
 //     joined by ",". Kadastr(var plot, var network, areas, 7 or 10) gives the load rows (as
-//     SourceDat 10) of the consumers of the areas bound to the plot; 8 or 11 those whose
-//     building record names the plot and that are not bound to it.
+//     SourceDat 10) of the consumers of the areas whose building record names the plot; 8 or 11
+//     none (the plot has no second set).
 //   SourceLayers(var network, areas, area kind, consumers, 0) gives the load rows (as SourceDat
 //     10) of the listed consumers ("id,id,..."; none for an empty text) that lie in the areas
 //     (contours for kind 0, the sources' reach on the network otherwise).
@@ -42,6 +42,7 @@
 #include "gate/Gate.h"
 #include "gate/Models.h"
 #include "handlers/Handlers.h"
+#include "storage/LookupDirectories.h"
 #include "storage/NumberRows.h"
 #include "storage/Schema.h"
 #include "storage/SourceKinds.h"
@@ -152,50 +153,12 @@ QString StoredValue(const TSourcePlace& p, const TSourceColumn& col, const QStri
     return TextAsNumberSql(v);
 }
 
-// The lookups of the link columns: the exact text the client sends, the rows it stands for
-// (Id, Caption; one parameter, the model, where it has "#IdObject#") and a caption by id.
-struct TLookup
+// The directory a link column of a kind offers: the one its stored field names, as the passport
+// that writes the field lists it.
+const TLookupDirectory* ColumnDirectory(const TSourceKind& k, const TSourceColumn& col)
 {
-    QString Text;
-    QString Rows;
-    QString CaptionById; // %1: the id expression
-};
-
-const QList<TLookup>& Lookups()
-{
-    static const QList<TLookup> lookups = {
-        {QStringLiteral("SELECT Id, Cap as Caption FROM Organizations ORDER by Caption"),
-            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'Organiz' ORDER BY Caption"),
-            QStringLiteral("(SELECT Cap FROM directories WHERE Kind = 'Organiz' AND Id = %1)")},
-        {QStringLiteral("SELECT Id, Cap as Caption FROM Nazn ORDER by Caption"),
-            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'Nazn' ORDER BY Caption"),
-            QStringLiteral("(SELECT Cap FROM directories WHERE Kind = 'Nazn' AND Id = %1)")},
-        {QStringLiteral("SELECT Id, FIO as Caption FROM OtvetTable ORDER by FIO"),
-            QStringLiteral("SELECT Id, Cap AS Caption FROM directories WHERE Kind = 'Otvet' ORDER BY Caption"),
-            QStringLiteral("(SELECT Cap FROM directories WHERE Kind = 'Otvet' AND Id = %1)")},
-        {QStringLiteral("SELECT Id, Cap as Caption FROM IsolTypes ORDER by Caption"),
-            QStringLiteral("SELECT Id, Cap AS Caption FROM isolations ORDER BY Caption"),
-            QStringLiteral("(SELECT Cap FROM isolations WHERE Id = %1)")},
-        {QStringLiteral("SELECT Id, Cap as Caption FROM Materials ORDER by Cap"),
-            QStringLiteral("SELECT Id, Caption FROM pipe_materials ORDER BY Caption"),
-            QStringLiteral("(SELECT Caption FROM pipe_materials WHERE Id = %1)")},
-        {QStringLiteral("SELECT Id, Caption FROM TKTypes ORDER by Caption"),
-            QStringLiteral("SELECT Id, Caption FROM tk_types ORDER BY Caption"),
-            QStringLiteral("(SELECT Caption FROM tk_types WHERE Id = %1)")},
-        {QStringLiteral("SELECT Id, Cod as Caption FROM Schem WHERE IdObject=#IdObject# and Tip=60 ORDER by Caption"),
-            QStringLiteral(
-                "SELECT Id, Cod AS Caption FROM scheme_rows WHERE IdObject = ? AND Tip = 60 ORDER BY Caption"),
-            QStringLiteral("(SELECT Cod FROM scheme_rows WHERE Id = %1 AND Tip = 60)")},
-    };
-    return lookups;
-}
-
-const TLookup* FindLookup(const QString& text)
-{
-    for (const TLookup& l : Lookups())
-        if (l.Text == text)
-            return &l;
-    return nullptr;
+    const TSourcePlace p = SourcePlace(k, col);
+    return col.FieldCap.isEmpty() ? nullptr : FieldDirectory(p.Table, p.Column);
 }
 
 // The rows of a kind for one group.
@@ -242,9 +205,9 @@ void ListRows(TCallContext& c, const TSourceKind& k, int model, int network, int
         select += QStringLiteral(", %1 AS %2").arg(value, col.Field);
         fields.append(Field(col.Field, col.Type));
         if (!col.FieldCap.isEmpty()) {
-            const TLookup* l = FindLookup(col.Lookup);
+            const TLookupDirectory* d = ColumnDirectory(k, col);
             select += QStringLiteral(", COALESCE(%1, '') AS %2")
-                          .arg(l ? l->CaptionById.arg(value) : QStringLiteral("''"), col.FieldCap);
+                          .arg(d ? d->CaptionById.arg(value) : QStringLiteral("''"), col.FieldCap);
             fields.append(Field(col.FieldCap, T::WideString));
         }
     }
@@ -448,8 +411,9 @@ TRemoteValue KadastrPlots(TCallContext& c)
     c.Prepare(QStringLiteral("dspDop"),
         TPreparedProvider::ReadOnly(c.Db.Select(
             QStringLiteral(
-                "SELECT DISTINCT k.Id AS Id, k.Cod AS Number FROM scheme_rows e JOIN building_kadastr b ON "
-                "b.IdPotr = e.Id JOIN scheme_rows k ON k.Id = b.IdKadastr AND k.Tip = 60 WHERE e.Tip = 1 AND ") +
+                "SELECT DISTINCT k.Id AS Id, k.Cod AS Number FROM scheme_rows e JOIN buildings b ON "
+                "b.IdAddr = e.IdAddress JOIN scheme_rows k ON k.Id = b.Kadastr AND k.Tip = 60 WHERE e.Tip = 1 AND "
+                "e.IdAddress > 0 AND ") +
                 areas + QStringLiteral(" ORDER BY k.Id"),
             params, {Field(QStringLiteral("Id")), Field(QStringLiteral("Number"), T::WideString)})));
     SetRefs(c, {1});
@@ -462,15 +426,13 @@ TRemoteValue KadastrLoads(TCallContext& c)
     GateRead(c, model);
     const int op = c.Int(3);
     auto [areas, params] = PlotAreas(c, model, op == 7 || op == 8);
+    // A building's plot has one place, its record; every consumer at its address is in the
+    // first set, and the second has none.
     const bool bound = op == 7 || op == 10;
     params << c.Int(0);
-    const QString bind = QStringLiteral("e.Id IN (SELECT IdPotr FROM building_kadastr WHERE IdKadastr = ?)");
-    QString where = areas + QStringLiteral(" AND ") + bind;
-    if (!bound) {
-        where = areas +
-            QStringLiteral(" AND e.IdAddress IN (SELECT IdAddr FROM buildings WHERE Kadastr = ?) AND NOT ") + bind;
-        params << c.Int(0);
-    }
+    const QString where = areas +
+        QStringLiteral(" AND e.IdAddress > 0 AND e.IdAddress IN (SELECT IdAddr FROM buildings WHERE Kadastr = ?)") +
+        (bound ? QString() : QStringLiteral(" AND 0 = 1"));
     c.Prepare(QStringLiteral("dspDop"), TPreparedProvider::ReadOnly(LoadRows(c, where, params)));
     SetRefs(c, {0, 1});
     return {};
@@ -693,24 +655,30 @@ TRemoteValue NetworkPurposes(TCallContext& c)
 
 bool SourceLookupQuery(TCallContext& c)
 {
-    const TLookup* l = FindLookup(c.Str(0));
-    if (!l)
-        return false;
-    // The lookup reads only need a column that offers it at read access or more.
+    // The text is one of the grids' look-ups; its rows are those of the directory that the
+    // columns offering it are stored with. The reads only need such a column at read access.
+    const TLookupDirectory* directory = nullptr;
     bool allowed = false;
     for (const TSourceKind& k : SourceKinds())
-        for (const TSourceColumn& col : k.Columns)
-            allowed = allowed || (col.Lookup == l->Text && RoleAccess(c.Db, c.Caller.RoleId(), col.Rule) >= 1);
+        for (const TSourceColumn& col : k.Columns) {
+            if (col.Lookup != c.Str(0))
+                continue;
+            if (const TLookupDirectory* d = ColumnDirectory(k, col); d && !directory)
+                directory = d;
+            allowed = allowed || RoleAccess(c.Db, c.Caller.RoleId(), col.Rule) >= 1;
+        }
+    if (!directory)
+        return false;
     if (!allowed)
         throw EHandlerError(QStringLiteral("ClientQuery: нет прав на справочник"));
-    const int model = SessionModel(c);
     QVariantList params;
-    if (l->Rows.contains(QLatin1Char('?'))) {
+    if (directory->ByModel()) {
+        const int model = SessionModel(c);
         GateRead(c, model);
         params.append(model);
     }
     c.Prepare(QStringLiteral("dspDop"),
-        TPreparedProvider::ReadOnly(c.Db.Select(l->Rows, params,
+        TPreparedProvider::ReadOnly(c.Db.Select(directory->Rows, params,
             {TFieldDef {QStringLiteral("Id"), T::Int32, 0, true}, Field(QStringLiteral("Caption"), T::WideString)})));
     return true;
 }
@@ -731,10 +699,13 @@ void RegisterSourceDataHandlers(THandlerTable& t)
     const QList<TParamSpec> plots = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::Int32)};
     for (int op : {6, 9})
         t.Add(QStringLiteral("Kadastr"), {op}, plots, Reads(), KadastrPlots,
-            QStringLiteral("the cadastral plots that consumers of the areas are bound to"));
-    for (int op : {7, 8, 10, 11})
+            QStringLiteral("the cadastral plots that the buildings of consumers of the areas name"));
+    for (int op : {7, 10})
         t.Add(QStringLiteral("Kadastr"), {op}, plots, Reads(), KadastrLoads,
             QStringLiteral("the load rows of the consumers of the areas on one cadastral plot"));
+    for (int op : {8, 11})
+        t.Add(QStringLiteral("Kadastr"), {op}, plots, Reads(), KadastrLoads,
+            QStringLiteral("no rows: a plot's consumers are all in its first set"));
     const QList<TParamSpec> uch = {
         Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), InOrRef(T::Int32)};
     t.Add(QStringLiteral("SourceUchDat"), {1}, uch, Reads(), PipeList,

@@ -31,8 +31,9 @@
 //     list 2 pipes without diameters or length ("Id2D", the end objects'
 //     names, "CheckInfo").
 //   BuildingInfo(consumer, plot, '', 6) gives the consumer's building the
-//     cadastral plot (both scheme rows of one model); writable session with
-//     full access to "fn_Edit".
+//     cadastral plot (both scheme rows of one model): the building record of
+//     the consumer's address names it ("Kadastr"), nothing for a consumer
+//     without an address; writable session with full access to "fn_Edit".
 //   Kadastr(0, 0, '', 100) lists the city's register of plots in dspDop
 //     ("Id", "Cap", "PolyArr").
 
@@ -403,16 +404,22 @@ TRemoteValue BuildingKadastr(TCallContext& c)
 {
     const int consumer = c.Int(0);
     const int plot = c.Int(1);
-    QSqlQuery q =
-        c.Db.Exec(QStringLiteral("SELECT b.IdObject FROM scheme_rows b JOIN scheme_rows k ON k.Id = ? AND k.Tip = ? "
-                                 "AND k.IdObject = b.IdObject WHERE b.Id = ? AND b.Tip = ?"),
-            {plot, kTipKadastr, consumer, SchemTip::Potreb});
+    QSqlQuery q = c.Db.Exec(
+        QStringLiteral("SELECT b.IdObject, b.IdAddress FROM scheme_rows b JOIN scheme_rows k ON k.Id = ? AND k.Tip = ? "
+                       "AND k.IdObject = b.IdObject WHERE b.Id = ? AND b.Tip = ?"),
+        {plot, kTipKadastr, consumer, SchemTip::Potreb});
     if (!q.next())
         throw EHandlerError(
             QStringLiteral("BuildingInfo: нет строения %1 или кадастра %2 одной модели").arg(consumer).arg(plot));
     RequireModel(c, q.value(0).toInt());
-    c.Db.Exec(
-        QStringLiteral("INSERT OR REPLACE INTO building_kadastr (IdPotr, IdKadastr) VALUES (?, ?)"), {consumer, plot});
+    // The plot is the building record's, kept by address as the passport and the grid keep it; a
+    // consumer without an address has no building record, and the tool goes on with the next.
+    const int address = q.value(1).toInt();
+    q.finish();
+    if (address <= 0)
+        return {};
+    c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO buildings (IdAddr) VALUES (?)"), {address});
+    c.Db.Exec(QStringLiteral("UPDATE buildings SET Kadastr = ? WHERE IdAddr = ?"), {plot, address});
     return {};
 }
 

@@ -400,8 +400,9 @@ QList<TTableDef> MakeTables()
         t.last().Columns.append({QString::fromLatin1(name), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")});
     t.last().Columns.append({QStringLiteral("Podpor"), T::Bool16, 0, QStringLiteral("NOT NULL DEFAULT 0")});
 
-    // The building record of an address: owner, purpose and cadastral plot (ids), the texts of
-    // its page, and its external identifier for the dispatcher readings.
+    // The building record of an address: owner, purpose and cadastral plot (ids; the plot is a
+    // plot object of the model, a scheme row of kind 60), the texts of its page, and its external
+    // identifier for the dispatcher readings.
     t.append({QStringLiteral("buildings"),
         {{QStringLiteral("IdAddr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
             {QStringLiteral("Prin"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
@@ -1151,13 +1152,6 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("UTip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Tip"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
             {QStringLiteral("Balance"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")}},
-        {}});
-
-    // The cadastral plot of a building (a consumer's scheme row), as the tool that assigns
-    // plots to buildings stores it: one plot per building.
-    t.append({QStringLiteral("building_kadastr"),
-        {{QStringLiteral("IdPotr"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-            {QStringLiteral("IdKadastr"), T::Int32, 0, QStringLiteral("NOT NULL")}},
         {}});
 
     // The city's register of cadastral plots: the designation and the outline as

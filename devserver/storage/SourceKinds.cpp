@@ -397,7 +397,7 @@ bool CarryOlderColumn(TStorage& db, const TSourceKind& k, const TSourceColumn& c
         if (c.Type == TValueType::DateTime && p.KeptAsText(c))
             v = StoredDateText(QDateTime::fromMSecsSinceEpoch(v.toLongLong()).date());
         else if (p.KeptAsText(c))
-            v = QString::number(v.toDouble());
+            v = StoredNumberText(v.toDouble());
         if (rows.value(0).toInt() > 0)
             values.append({rows.value(0).toInt(), v});
     }
@@ -412,12 +412,43 @@ bool CarryOlderColumn(TStorage& db, const TSourceKind& k, const TSourceColumn& c
     return true;
 }
 
+// A number kept as text is stored in one form whoever writes it: its general form of up to 15
+// significant digits with a point ("3800.25", "1244"), as StoredNumberText writes it; the grid's
+// real ("1244.0") and a passport's typed text ("3800,25") are put into it. A text that is no
+// number stays as it is.
+void KeepNumberForm(TStorage& db, const TSourcePlace& p)
+{
+    const QString col = QuoteIdent(p.Column);
+    const auto form = [](const QString& value) {
+        return QStringLiteral("printf('%.15g', %1)").arg(TextAsNumberSql(value));
+    };
+    const QString set = QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = NEW.%4 AND %5 IS NOT NULL AND %2 IS NOT %3;")
+                            .arg(QuoteIdent(p.Table), col, form(QStringLiteral("NEW.") + col), QuoteIdent(p.Key),
+                                TextAsNumberSql(QStringLiteral("NEW.") + col));
+    for (const char* when : {"INSERT", "UPDATE"})
+        db.Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 BEGIN %4 END")
+                    .arg(QuoteIdent(p.Table + QLatin1Char('_') + p.Column + QStringLiteral("_number_") +
+                             QString::fromLatin1(when).toLower()),
+                        QLatin1String(when) +
+                            (QLatin1String(when) == QLatin1String("UPDATE") ? QStringLiteral(" OF ") + col : QString()),
+                        QuoteIdent(p.Table), set));
+    // What an older file keeps in another form.
+    db.Exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 IS NOT NULL AND %2 IS NOT %3")
+                .arg(QuoteIdent(p.Table), col, form(col), TextAsNumberSql(col)));
+}
+
 } // namespace
+
+QString StoredNumberText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
 
 void KeepSourcePlaces(TStorage& db)
 {
     QSet<std::pair<QString, QString>> carried; // old table, column
     QSet<std::pair<QString, QString>> textDates; // table, column
+    QSet<std::pair<QString, QString>> textNumbers;
     for (const TSourceKind& k : SourceKinds()) {
         for (const TSourceColumn& c : k.Columns) {
             const TSourcePlace p = SourcePlace(k, c);
@@ -425,6 +456,11 @@ void KeepSourcePlaces(TStorage& db)
                 continue;
             if (CarryOlderColumn(db, k, c, p))
                 carried.insert({QStringLiteral("src_") + c.Table, c.Field});
+            if (c.Type != TValueType::DateTime && p.KeptAsText(c)) {
+                if (!textNumbers.contains({p.Table, p.Column}))
+                    KeepNumberForm(db, p);
+                textNumbers.insert({p.Table, p.Column});
+            }
             if (c.Type == TValueType::DateTime && p.KeptAsText(c)) {
                 if (textDates.contains({p.Table, p.Column}))
                     continue;

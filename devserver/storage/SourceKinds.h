@@ -73,10 +73,12 @@ QString TextAsNumberSql(const QString& sql);
 QString TextAsDateSql(const QString& sql);
 // The one form a date kept as text is stored in.
 QString StoredDateText(const QDate& date);
+// The one form a number kept as text is stored in ("3800.25", "1244").
+QString StoredNumberText(double v);
 
 class TStorage;
 // At the start: what an older file keeps in an "src_" column that a passport's table holds now
-// is carried over where the passport's value is empty, and the column dropped; dates kept as
-// text in another form of a day are put into the one form; a date the grid writes into such a
-// text is stored in it.
+// is carried over where the passport's value is empty, and the column dropped; dates and numbers
+// kept as text in another form are put into their one form; a date or number that anyone writes
+// into such a text is stored in it.
 void KeepSourcePlaces(TStorage& db);

@@ -1,5 +1,6 @@
 #include "storage/Storage.h"
 
+#include "storage/KindsInStep.h"
 #include "storage/SourceKinds.h"
 #include "storage/StatementLog.h"
 
@@ -264,6 +265,7 @@ void TStorage::CreateSchema()
                             "WHERE Tip NOT IN (5, 51)"));
         KeepSchemeRowCounts();
         KeepSchemeRowsWire();
+        KeepKindsInStep(*this);
         // A small file's rows are encoded as they are read, at no cost worth a fill at each start.
         QSqlQuery elements =
             Exec(QStringLiteral("SELECT COALESCE(SUM(Cnt), 0) FROM scheme_row_counts WHERE Tip NOT IN (5, 51)"));

@@ -210,14 +210,16 @@ TEST_F(DataToolsArraysServerTest, BuildingsTakeTheFirstPlotTheyMeet)
     const int far = Row(1, QStringLiteral("Дальний"), 5000, 5000, {{0, 0}, {40, 0}, {40, 40}});
     const int plot1 = Row(60, QStringLiteral("77:1"), -10, -10, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
     Row(60, QStringLiteral("77:2"), -20, -20, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    // The plot is the building record's, kept by the building's address.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE scheme_rows SET IdAddress = 501 WHERE Id = %1").arg(building)));
     Load();
     fBoxes.Script = {TDialogAnswer::Yes(), TDialogAnswer::OK()};
     fTools.AssignKadastrs();
     EXPECT_EQ(fBoxes.Texts,
         (QStringList {
             QStringLiteral("Назначить кадастры строениям?"), QStringLiteral("Кадастры назначены строениям!")}));
-    EXPECT_EQ(Sql(QStringLiteral("SELECT IdPotr, IdKadastr FROM building_kadastr")),
-        QStringList {QStringLiteral("%1|%2").arg(building).arg(plot1)});
+    EXPECT_EQ(Sql(QStringLiteral("SELECT IdAddr, Kadastr FROM buildings")),
+        QStringList {QStringLiteral("501|%1").arg(plot1)});
     (void)far;
     EXPECT_FALSE(WaitForm);
 }

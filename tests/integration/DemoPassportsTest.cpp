@@ -334,6 +334,100 @@ TEST_F(DemoPassportsTest, TheDoubleClickThatOpensAPassportIsNotTakenByIt)
     EXPECT_EQ(S(after), S(before));
 }
 
+// A consumer passport closed with "Готово" and nothing touched keeps its building's cadastral
+// plot: the list holds the plot objects of the model, one of which the building record names;
+// a plot the list lacks (another model's) is kept as well.
+TEST_F(DemoPassportsTest, AConsumerPassportClosedUntouchedKeepsItsBuildingsPlot)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    TSchemObject* o = DemoHouseInView(f);
+    ASSERT_NE(o, nullptr);
+    const QString address =
+        fServer.SqlRows(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(o->Id())).value(0);
+    const auto storedPlot = [&] {
+        return fServer.SqlRows(QStringLiteral("SELECT Kadastr FROM buildings WHERE IdAddr = %1").arg(address)).value(0);
+    };
+    const QString plot = storedPlot();
+    ASSERT_GT(plot.toInt(), 0) << "the demo's building names its plot";
+    const QString number = Cod(plot.toInt());
+    ASSERT_TRUE(number.startsWith(u"77:01:")) << S(number);
+    const struct
+    {
+        const char* Name;
+        QString Stored;
+        QString Shown;
+    } cases[] = {
+        {"a plot of the model", plot, number},
+        {"a plot the list lacks", QStringLiteral("987654"), QStringLiteral("Нет")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(
+            fServer.Sql(QStringLiteral("UPDATE buildings SET Kadastr = %1 WHERE IdAddr = %2").arg(c.Stored, address)));
+        QString shown;
+        QStringList listed;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            auto* form = qobject_cast<TPassportForm*>(&d);
+            if (!form)
+                return;
+            QComboBox* plots = form->Combo(QStringLiteral("KadastrCBox"));
+            shown = plots->currentText();
+            for (int i = 0; i < plots->count(); ++i)
+                listed << plots->itemText(i);
+            ui_test::Click(ui_test::FindButton(form, QStringLiteral("Готово")));
+        };
+        QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+        fClient.Boxes.OnModal = nullptr;
+        EXPECT_EQ(S(shown), S(c.Shown));
+        EXPECT_TRUE(listed.contains(number)) << S(listed.join(QLatin1Char('|')));
+        EXPECT_EQ(storedPlot(), c.Stored);
+    }
+}
+
+// A water well's passport closed with "Готово" and nothing touched leaves its kind as it was: a
+// hydrant of the demo stays a hydrant, and its record, made as the passport opened, says so.
+TEST_F(DemoPassportsTest, AWellsPassportClosedUntouchedKeepsItsKind)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    ChooseNetwork(f, kWater);
+    // The opening contour's first hydrant (its first well where it has none).
+    const QStringList wells =
+        fServer.SqlRows(QStringLiteral("SELECT Id, Vid FROM scheme_rows WHERE Tip = 15 AND IdKontur = %1 AND "
+                                       "IdObject = %2 ORDER BY Vid = 2 DESC, Id")
+                            .arg(ActiveKontur.Id)
+                            .arg(ActiveObjectId));
+    ASSERT_FALSE(wells.isEmpty());
+    const int id = wells[0].section(QLatin1Char('|'), 0, 0).toInt();
+    const QString vid = wells[0].section(QLatin1Char('|'), 1);
+    EXPECT_EQ(vid, QStringLiteral("2")) << "the demo's wells have kinds of their list, hydrants among them";
+    ASSERT_EQ(SchemForm->ShowObject(id, obPozhGidr), id);
+    TSchemObject* o = nullptr;
+    for (int i = 0; i < SchemArrayLength(obPozhGidr) && !o; ++i)
+        if (TSchemObject* w = SchemArrayObjectAt(obPozhGidr, i); w && w->Id() == id)
+            o = w;
+    ASSERT_NE(o, nullptr);
+    QString opened, kind;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        opened = form->objectName();
+        kind = form->Combo(QStringLiteral("TypeCBox"))->currentText();
+        ui_test::Click(ui_test::FindButton(form, QStringLiteral("Готово")));
+    };
+    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(opened), "THydroKolodecForm");
+    EXPECT_EQ(S(kind), "С пож. гидрантом");
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT r.Vid, p.Tip FROM scheme_rows r JOIN equip_params p ON "
+                                             "p.IdElem = r.Id WHERE r.Id = %1")
+                                  .arg(id)),
+        QStringList {QStringLiteral("%1|%2").arg(vid).arg(vid.toInt() - 1)});
+}
+
 // Every house of the town has its address: "Неуточненные данные" lists none of them.
 TEST_F(DemoPassportsTest, UnrefinedDataListsNoHouseOfTheTown)
 {

@@ -89,3 +89,52 @@ TEST_F(IstKotelDemoTest, AnInformationClickOpensTheBoilerHouseWithItsBoilersAndP
     EXPECT_EQ(fClient.Boxes.Texts, QStringList({QStringLiteral("Котельная"), QStringLiteral("Насосная группа")}))
         << fClient.Boxes.Texts.join(QLatin1Char('|')).toStdString();
 }
+
+// The head and flow characteristics of the boiler house's heat network, opened from its passport
+// ("Источник для сетей", "Редактировать") and closed with "Готово" with nothing touched, leave the
+// kind of network as it was: the demo's record has a kind of the list, which the window shows.
+TEST_F(IstKotelDemoTest, TheHeadsAndFlowsClosedUntouchedKeepTheKindOfNetwork)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    f->InfoObjMode->trigger();
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(kHeating));
+    f->NetworksCBChange();
+    TSchemObject* o = FirstBoilerHouse();
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obKotel), o->Id());
+    const QString state = QStringLiteral("SELECT r.TipSetei, COALESCE(d.Cap, '') FROM istok_networks r LEFT JOIN "
+                                         "directories d ON d.Kind = 'TipSetei' AND d.Id = r.TipSetei WHERE "
+                                         "r.IdIstok = %1 AND r.IdNetwork = %2")
+                              .arg(o->Id())
+                              .arg(kHeating);
+    const QStringList before = fServer.SqlRows(state);
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_FALSE(before[0].section(QLatin1Char('|'), 1).isEmpty())
+        << "the boiler house's heat network has a kind of the list";
+    QString shown;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        if (d.objectName() == QLatin1String("NapornRashodForm")) {
+            shown = d.findChild<QComboBox*>(QStringLiteral("TipSeteiCB"))->currentText();
+            ui_test::Click(ui_test::FindButton(&d, QStringLiteral("Готово")));
+            return;
+        }
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        auto* list = form->findChild<QListWidget*>(QStringLiteral("NetworksCheckLB"));
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == kHeating)
+                list->setCurrentRow(i);
+        // "Редактировать" of the group "Источник для сетей" (the boilers' page has one of its own).
+        ui_test::Click(ui_test::FindButton(
+            form->findChild<QWidget*>(QStringLiteral("NetworksGB")), QStringLiteral("Редактировать")));
+        ui_test::Click(ui_test::FindButton(form, QStringLiteral("Отмена")));
+    };
+    const TIntRect r = o->GetRect();
+    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier,
+        SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint());
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(shown, before[0].section(QLatin1Char('|'), 1));
+    EXPECT_EQ(fServer.SqlRows(state), before);
+}

@@ -147,53 +147,45 @@ TEST_F(LoadSummaryTest, TheExportShadesGroupRowsAndReadsBack)
     EXPECT_NEAR(sheet->Cell(last, 1).value(QStringLiteral("v")).toDouble(), Total(tree)->text(1).toDouble(), 0.005);
 }
 
-TEST_F(LoadSummaryTest, CadastralPlotsShowTheirTwoSetsAsGroups)
+TEST_F(LoadSummaryTest, CadastralPlotsGroupTheConsumersTheirBuildingsNameThem)
 {
     // The test's own plots only: the demo town's are taken away first.
-    ASSERT_TRUE(fServer.Sql(QStringLiteral(
-        "DELETE FROM building_kadastr; UPDATE buildings SET Kadastr = 0; DELETE FROM scheme_rows WHERE Tip = 60")));
-    // Two plots of the model: three consumers of the contour bound to the first, one more whose
-    // building record names it; nothing on the second.
-    const QStringList consumers =
-        fServer.SqlRows(QStringLiteral("SELECT Id, IdAddress FROM scheme_rows WHERE Tip = 1 AND IdObject = %1 AND "
-                                       "IdKontur = %2 AND IdAddress > 0 ORDER BY Id LIMIT 4")
-                            .arg(ActiveObjectId)
-                            .arg(ActiveKontur.Id));
-    ASSERT_EQ(consumers.size(), 4);
+    ASSERT_TRUE(
+        fServer.Sql(QStringLiteral("UPDATE buildings SET Kadastr = 0; DELETE FROM scheme_rows WHERE Tip = 60")));
+    // Two plots of the model: the building records of three addresses of the contour name the
+    // first; nothing is on the second.
+    const QStringList addresses = fServer.SqlRows(
+        QStringLiteral("SELECT DISTINCT IdAddress FROM scheme_rows WHERE Tip = 1 AND IdObject = %1 AND IdKontur = %2 "
+                       "AND IdAddress > 0 ORDER BY IdAddress LIMIT 3")
+            .arg(ActiveObjectId)
+            .arg(ActiveKontur.Id));
+    ASSERT_EQ(addresses.size(), 3);
     ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, Cod) VALUES (990001, %1, 60, "
                                            "'77:01:0001'), (990002, %1, 60, '77:01:0002')")
                                 .arg(ActiveObjectId)));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO building_kadastr (IdPotr, IdKadastr) VALUES (%1, 990001)")
-                                    .arg(consumers[i].section(QLatin1Char('|'), 0, 0))));
-    const QString address = consumers[3].section(QLatin1Char('|'), 1, 1);
-    ASSERT_TRUE(fServer.Sql(
-        QStringLiteral("INSERT OR REPLACE INTO buildings (IdAddr, Kadastr) VALUES (%1, 990001)").arg(address)));
+    for (const QString& address : addresses)
+        ASSERT_TRUE(fServer.Sql(
+            QStringLiteral("INSERT OR REPLACE INTO buildings (IdAddr, Kadastr) VALUES (%1, 990001)").arg(address)));
 
     auto* w = Open<TKadastrSourceForm>(QStringLiteral("Исходные|Кадастровые участки"));
     ASSERT_TRUE(w);
     QTreeWidget* tree = Find<QTreeWidget>(w, QStringLiteral("KadastrVST"));
     ASSERT_TRUE(tree);
-    ASSERT_EQ(tree->topLevelItemCount(), 3) << "the plot's two sets and the total row";
+    ASSERT_EQ(tree->topLevelItemCount(), 2) << "the plot's group and the total row";
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("77:01:0001"));
-    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("77:01:0001"));
-    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
-    // The second set: the consumers whose building names the plot (every input at that address).
-    const int atAddress =
+    // Every input at those addresses, the plot being the building's.
+    const int atAddresses =
         fServer
             .SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Tip = 1 AND IdObject = %1 "
-                                    "AND IdKontur = %2 AND IdAddress = %3 AND Id NOT IN (SELECT IdPotr "
-                                    "FROM building_kadastr)")
+                                    "AND IdKontur = %2 AND IdAddress IN (%3)")
                          .arg(ActiveObjectId)
                          .arg(ActiveKontur.Id)
-                         .arg(address))
+                         .arg(addresses.join(QLatin1Char(','))))
             .value(0)
             .toInt();
-    EXPECT_EQ(tree->topLevelItem(1)->childCount(), atAddress);
-    double heating = 0;
-    for (int g = 0; g < 2; ++g)
-        heating += tree->topLevelItem(g)->text(1).toDouble();
-    EXPECT_NEAR(Total(tree)->text(1).toDouble(), heating, 0.011);
+    EXPECT_GE(atAddresses, 3);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), atAddresses);
+    EXPECT_NEAR(Total(tree)->text(1).toDouble(), tree->topLevelItem(0)->text(1).toDouble(), 0.011);
     SaveArtefact(Picture(w), QStringLiteral("kadastr-source.png"));
 }
 
@@ -203,10 +195,9 @@ TEST_F(LoadSummaryTest, TheDemoTownsPlotsHaveRows)
     ASSERT_TRUE(plots);
     QTreeWidget* tree = Find<QTreeWidget>(plots, QStringLiteral("KadastrVST"));
     ASSERT_TRUE(tree);
-    ASSERT_GE(tree->topLevelItemCount(), 3) << "a plot's two sets and the total row";
+    ASSERT_GE(tree->topLevelItemCount(), 2) << "a plot's group and the total row";
     EXPECT_TRUE(tree->topLevelItem(0)->text(0).startsWith(u"77:01:"));
     EXPECT_GT(tree->topLevelItem(0)->childCount(), 0);
-    EXPECT_GT(tree->topLevelItem(1)->childCount(), 0);
 }
 
 } // namespace

@@ -628,7 +628,8 @@ TEST_F(PassportRulesTest, SourceWithoutARegimeOpensItsPassport)
 }
 
 // The plot's "Строения" assigns the plot on the server to every building with a vertex of its
-// outline inside the plot, at once; No to the question assigns nothing.
+// outline inside the plot, at once: the building record of its address names the plot (a
+// consumer without an address has none and is passed over); No to the question assigns nothing.
 TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
 {
     Use(QStringLiteral("TKadastrDatForm"));
@@ -648,15 +649,18 @@ TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
     {
         int id;
         float x, y;
-    } consumers[] = {{9001, 50, 50}, {9002, 150, 50}, {9003, 80, 20}, {9004, -20, 120}};
+        int address;
+    } consumers[] = {{9001, 50, 50, 7001}, {9002, 150, 50, 7002}, {9003, 80, 20, 0}, {9004, -20, 120, 7004}};
     for (const auto& c : consumers) {
         TPotreb* p = PotrebArr->Add(-1);
         p->SetId(c.id);
         p->AddPenPoint(c.x, c.y);
         // The server assigns only buildings it holds in the plot's model.
-        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip) VALUES (%1, %2, 1)")
-                                    .arg(c.id)
-                                    .arg(ActiveObjectId)));
+        ASSERT_TRUE(
+            fServer.Sql(QStringLiteral("INSERT INTO scheme_rows (Id, IdObject, Tip, IdAddress) VALUES (%1, %2, 1, %3)")
+                            .arg(c.id)
+                            .arg(ActiveObjectId)
+                            .arg(c.address)));
     }
     const QString plotId = QString::number(stored->Id());
 
@@ -667,7 +671,7 @@ TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
         QStringList rows;
     } cases[] = {
         {TDialogAnswer::No(), false, {}},
-        {TDialogAnswer::Yes(), true, {QStringLiteral("9001|") + plotId, QStringLiteral("9003|") + plotId}},
+        {TDialogAnswer::Yes(), true, {QStringLiteral("7001|") + plotId}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cancel ? "yes, then cancel" : "no");
@@ -683,7 +687,8 @@ TEST_F(PassportRulesTest, PlotBuildingsAreTheConsumersInsideIt)
         Open(stored);
         EXPECT_EQ(Boxes, QStringList({QStringLiteral("Назначить данный кадастр строениям?")}));
         EXPECT_EQ(
-            fServer.SqlRows(QStringLiteral("SELECT IdPotr, IdKadastr FROM building_kadastr ORDER BY IdPotr")), c.rows);
+            fServer.SqlRows(QStringLiteral("SELECT IdAddr, Kadastr FROM buildings WHERE Kadastr <> 0 ORDER BY IdAddr")),
+            c.rows);
     }
 }
 
@@ -712,7 +717,7 @@ TEST_F(PassportRulesTest, EmptyPlotAssignsNothing)
     };
     Open(stored);
     EXPECT_FALSE(fServer.CallLog(kUser).contains(QStringLiteral("BuildingInfo")));
-    EXPECT_TRUE(fServer.SqlRows(QStringLiteral("SELECT IdPotr FROM building_kadastr")).isEmpty());
+    EXPECT_TRUE(fServer.SqlRows(QStringLiteral("SELECT IdAddr FROM buildings WHERE Kadastr <> 0")).isEmpty());
 }
 
 // The meter's readings page stays hidden; its "Обновить" asks for the readings of the device

@@ -4,6 +4,7 @@
 // writes is what the grid lists. A column that no passport of its object shows is named.
 
 #include "DemoClientFixture.h"
+#include "UserActions.h"
 
 #include "output/SelElements.h"
 #include "passports/engine/PassportForm.h"
@@ -341,6 +342,33 @@ protected:
         return {ids.value(ids.size() - 1, QStringLiteral("0")), ids.value(0, QStringLiteral("0"))};
     }
 
+    // The page "Строение" of the house's passport: the edit's text as it opened, then typed over
+    // with the text given (none: left) and OK.
+    QString OnBuildingPage(TSchemObject* house, const QString& editName, const QString& typed)
+    {
+        QString shown;
+        fClient.Boxes.OnModal = [&](QDialog& d) {
+            auto* form = qobject_cast<TPassportForm*>(&d);
+            if (!form)
+                return;
+            auto* tabs = form->findChild<QTabWidget*>();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("Строение"))
+                    tabs->setCurrentIndex(i);
+            QLineEdit* edit = form->Edit(editName);
+            shown = edit->text();
+            if (!typed.isNull()) {
+                edit->setFocus();
+                edit->selectAll();
+                ui_test::TypeKeys(edit, typed);
+            }
+            QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+        };
+        dynamic_cast<IObjInfo*>(house)->GetInfo();
+        fClient.Boxes.OnModal = nullptr;
+        return shown;
+    }
+
     TMainCForm* fMain = nullptr;
     int fModel = 0;
     QList<int> fKonturs;
@@ -522,30 +550,8 @@ TEST_F(SourcePassportPlacesTest, ABuildingsDateFromThePageOrTheGridIsOneDayTheSe
     const auto stored = [&] {
         return fServer.SqlRows(QStringLiteral("SELECT DateVkl FROM buildings WHERE IdAddr = %1").arg(address)).value(0);
     };
-    // The page "Строение" of the house's passport: the date edit's text as it opened, then typed
-    // over with the text given (none: left) and OK.
     const auto onPage = [&](const QString& typed) {
-        QString shown;
-        fClient.Boxes.OnModal = [&](QDialog& d) {
-            auto* form = qobject_cast<TPassportForm*>(&d);
-            if (!form)
-                return;
-            auto* tabs = form->findChild<QTabWidget*>();
-            for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabText(i) == QStringLiteral("Строение"))
-                    tabs->setCurrentIndex(i);
-            QLineEdit* edit = form->Edit(QStringLiteral("DateVvodEdit"));
-            shown = edit->text();
-            if (!typed.isNull()) {
-                edit->setFocus();
-                edit->selectAll();
-                QTest::keyClicks(edit, typed);
-            }
-            QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
-        };
-        dynamic_cast<IObjInfo*>(house)->GetInfo();
-        fClient.Boxes.OnModal = nullptr;
-        return shown;
+        return OnBuildingPage(house, QStringLiteral("DateVvodEdit"), typed);
     };
     const auto foundInBothLocales = [&](const QDate& day) {
         for (const char* name : {"ru_RU", "en_US"}) {
@@ -600,6 +606,89 @@ TEST_F(SourcePassportPlacesTest, ABuildingsDateFromThePageOrTheGridIsOneDayTheSe
         (QStringList {QStringLiteral("Потребитель"),
             QStringLiteral("\"31.02.2015\" не является датой. Дата включения оставлена прежней.")}));
     EXPECT_EQ(stored(), before);
+}
+
+// A building's area typed on its passport page or into the buildings' grid, in either locale, is
+// stored in one form ("3800.25", a whole area without a fraction); the page shows it back with
+// the session's separator, and a text that is no number is refused with a message and the area
+// kept. The number of people takes whole numbers only.
+TEST_F(SourcePassportPlacesTest, ABuildingsAreaFromThePageOrTheGridIsOneStoredNumber)
+{
+    const QLocale session;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(session); });
+    TSchemObject* house = DemoHouseInView(fMain);
+    ASSERT_NE(house, nullptr);
+    const int id = house->Id();
+    const QString address =
+        fServer.SqlRows(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(id)).value(0);
+    ASSERT_GT(address.toInt(), 0);
+    const auto stored = [&](const char* field) {
+        return fServer
+            .SqlRows(QStringLiteral("SELECT %1 FROM buildings WHERE IdAddr = %2").arg(QLatin1String(field), address))
+            .value(0);
+    };
+    TColsArr cols;
+    GetColsArr(1000, cols);
+    const auto col =
+        std::find_if(cols.begin(), cols.end(), [](const TColCapField& c) { return c.Field == QLatin1String("Area"); });
+    ASSERT_NE(col, cols.end());
+
+    const struct
+    {
+        const char* Locale;
+        double Page, Grid;
+        const char* PageStored;
+        const char* GridStored;
+    } cases[] = {{"ru_RU", 3800.25, 1244, "3800.25", "1244"}, {"en_US", 512.5, 2077.75, "512.5", "2077.75"}};
+    // A number as a person writes it in a locale: its decimal separator, no grouping.
+    const auto written = [](double v, const QLocale& l) {
+        return QString::number(v, 'g', 15).replace(QLatin1Char('.'), l.decimalPoint());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        const QLocale typing {QLatin1String(c.Locale)};
+        // On the page, as the locale writes it.
+        QLocale::setDefault(typing);
+        fClient.Boxes.Texts.clear();
+        OnBuildingPage(house, QStringLiteral("AreaEdit"), written(c.Page, typing));
+        EXPECT_EQ(fClient.Boxes.Texts, QStringList {QStringLiteral("Потребитель")});
+        EXPECT_EQ(S(stored("Area")), c.PageStored);
+        QLocale::setDefault(session);
+        EXPECT_EQ(OnBuildingPage(house, QStringLiteral("AreaEdit"), QString()), written(c.Page, session));
+        EXPECT_EQ(S(stored("Area")), c.PageStored) << "a page closed untouched keeps the stored form";
+
+        // In the grid, as its cell takes the text typed in the locale.
+        QLocale::setDefault(typing);
+        TTabValue cell;
+        InitTabValue(cell, *col);
+        const QString text = written(c.Grid, typing);
+        SetTabValueFromText(cell, text, *col, text);
+        ASSERT_TRUE(GridWrite(1000, {house->IdKontur(), id, id}, *col, cell));
+        EXPECT_EQ(S(stored("Area")), c.GridStored);
+        QLocale::setDefault(session);
+        EXPECT_EQ(OnBuildingPage(house, QStringLiteral("AreaEdit"), QString()), written(c.Grid, session));
+    }
+
+    // Texts that are no number of the field: told, and the value kept.
+    const struct
+    {
+        const char* Edit;
+        const char* Field;
+        const char* Typed;
+        const char* Message;
+    } refused[] = {{"AreaEdit", "Area", "около 300",
+                       "\"около 300\" не является числом. Значение \"Общая площадь\" "
+                       "оставлено прежним."},
+        {"NumPeopleEdit", "KolChel", "12,5",
+            "\"12,5\" не является целым числом. Значение \"Кол. чел.\" оставлено прежним."}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Field);
+        const QString before = stored(r.Field);
+        fClient.Boxes.Texts.clear();
+        OnBuildingPage(house, QString::fromLatin1(r.Edit), QString::fromUtf8(r.Typed));
+        EXPECT_EQ(fClient.Boxes.Texts, (QStringList {QStringLiteral("Потребитель"), QString::fromUtf8(r.Message)}));
+        EXPECT_EQ(stored(r.Field), before);
+    }
 }
 
 namespace {
@@ -671,6 +760,62 @@ TEST(SourcePlacesUpgradeTest, TheOlderSourceColumnsAreCarriedWhereThePassportHol
         (QStringList {QStringLiteral("Id"), QStringLiteral("UDiamP"), QStringLiteral("UDiamO")}));
     EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT UDiamP FROM src_Pipes WHERE Id = 60")),
         QStringList {QStringLiteral("100.0")});
+}
+
+// An older file that kept a building's plot by consumer beside the building record's, wells and
+// sources' records with kinds outside their lists, and the buildings' numbers as typed: as
+// devserver starts, each value comes to its one place and form.
+TEST(SourcePlacesUpgradeTest, PlotsKindsAndNumbersOfAnOlderFileComeIntoStep)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("older.db"));
+    const QString sql = QStringLiteral(
+        "CREATE TABLE scheme_rows (Id INTEGER PRIMARY KEY, IdObject INTEGER NOT NULL DEFAULT 0, Tip INTEGER NOT "
+        "NULL DEFAULT 0, IdAddress INTEGER NOT NULL DEFAULT 0, Vid INTEGER NOT NULL DEFAULT 0);"
+        "INSERT INTO scheme_rows (Id, IdObject, Tip, IdAddress, Vid) VALUES (12, 1, 1, 1, 0), (14, 1, 1, 2, 0), "
+        "(16, 1, 1, 0, 0), (18, 1, 1, 3, 0), (900, 1, 60, 0, 0), (901, 1, 60, 0, 0), (70, 1, 15, 0, 0), "
+        "(71, 1, 15, 0, 0), (72, 1, 15, 0, 3), (73, 1, 15, 0, 2), (80, 1, 71, 0, 0);"
+        "CREATE TABLE buildings (IdAddr INTEGER PRIMARY KEY, Kadastr INTEGER NOT NULL DEFAULT 0, Area TEXT NOT NULL "
+        "DEFAULT '', KolChel TEXT NOT NULL DEFAULT '', Obem TEXT NOT NULL DEFAULT '');"
+        "INSERT INTO buildings (IdAddr, Kadastr, Area, KolChel, Obem) VALUES (1, 0, '3800,25', '12.0', 'много'), "
+        "(2, 901, ' 1244.0 ', '', '');"
+        "CREATE TABLE building_kadastr (IdPotr INTEGER PRIMARY KEY, IdKadastr INTEGER NOT NULL);"
+        "INSERT INTO building_kadastr VALUES (12, 900), (14, 900), (16, 901), (18, 900);"
+        "CREATE TABLE equip_params (IdElem INTEGER PRIMARY KEY, Tip INTEGER NOT NULL DEFAULT 0);"
+        "INSERT INTO equip_params VALUES (71, 2), (72, 0);"
+        "CREATE TABLE directories (Kind TEXT NOT NULL, Id INTEGER NOT NULL, Cap TEXT NOT NULL DEFAULT '', "
+        "PRIMARY KEY (Kind, Id));"
+        "INSERT INTO directories VALUES ('TipSetei', 2, 'Распределительная'), ('TipSetei', 3, 'Квартальная');"
+        "CREATE TABLE istok_networks (IdIstok INTEGER NOT NULL, IdNetwork INTEGER NOT NULL, TipSetei INTEGER NOT "
+        "NULL DEFAULT 0, PRIMARY KEY (IdIstok, IdNetwork));"
+        "INSERT INTO istok_networks VALUES (80, 1, 0), (80, 2, 3), (80, 3, 7);");
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {file, sql});
+    ASSERT_TRUE(p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
+    TDevServer server(TDevServer::TOptions {}, file);
+    ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+    // The plot lives in the building record: one named there stays, one kept by consumer comes to
+    // the record of its address (a new record where the address had none), none without one.
+    EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT IdAddr, Kadastr FROM buildings ORDER BY IdAddr")),
+        (QStringList {QStringLiteral("1|900"), QStringLiteral("2|901"), QStringLiteral("3|900")}));
+    EXPECT_TRUE(
+        server.SqlRows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'building_kadastr'")).isEmpty());
+    // A well's kind: the scheme row's where it is one of the list, else its record's, else a
+    // plain well; the record follows.
+    EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT r.Id, r.Vid, p.Tip FROM scheme_rows r LEFT JOIN equip_params p "
+                                            "ON p.IdElem = r.Id WHERE r.Tip = 15 ORDER BY r.Id")),
+        (QStringList {
+            QStringLiteral("70|1|"), QStringLiteral("71|3|2"), QStringLiteral("72|3|2"), QStringLiteral("73|2|")}));
+    // A source's kind of network outside the list becomes the list's first.
+    EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT IdNetwork, TipSetei FROM istok_networks ORDER BY IdNetwork")),
+        (QStringList {QStringLiteral("1|2"), QStringLiteral("2|3"), QStringLiteral("3|2")}));
+    // The numbers in their one form; a text that is none stays.
+    EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT IdAddr, Area, KolChel, Obem FROM buildings ORDER BY IdAddr")),
+        (QStringList {QStringLiteral("1|3800.25|12|много"), QStringLiteral("2|1244||"), QStringLiteral("3|||")}));
+    // And so stays a number anyone writes.
+    ASSERT_TRUE(server.Sql(QStringLiteral("UPDATE buildings SET Area = 1500.0, Obem = '12,5' WHERE IdAddr = 3")));
+    EXPECT_EQ(server.SqlRows(QStringLiteral("SELECT Area, Obem FROM buildings WHERE IdAddr = 3")),
+        QStringList {QStringLiteral("1500|12.5")});
 }
 
 } // namespace

@@ -238,7 +238,8 @@ TEST_F(WriteGateTest, EveryDoorToABaseObjectsRowsPassesTheWholeGate)
                 int consumer = 12;
                 c.Call(QStringLiteral("BuildingInfo"), {TArg::Ref(consumer), 8328, QString(), 6});
             },
-            QStringLiteral("SELECT count(*), group_concat(IdKadastr) FROM building_kadastr WHERE IdPotr = 12")},
+            QStringLiteral("SELECT Kadastr FROM buildings WHERE IdAddr = (SELECT IdAddress FROM scheme_rows WHERE Id = "
+                           "12)")},
         {"IstokTempers: the schedules' temperatures", QStringLiteral("fn_Edit"),
             [](TSocketConnection& c) {
                 int network = 1, year = 2024, month = 1;

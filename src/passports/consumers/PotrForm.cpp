@@ -8,6 +8,7 @@
 #include "passports/engine/PassportPrint.h"
 #include "platform/bind/FieldBinder.h"
 #include "platform/core/LocaleDate.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ClientDataModul.h"
@@ -28,6 +29,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -133,14 +135,22 @@ std::function<void(TPassportForm&)> DirectoryClick(
     };
 }
 
-// The building page's texts and their fields of the building record.
+// The building page's texts and their fields of the building record. The record keeps every
+// value as text; a number in one form, whoever writes it ("3800.25", "1244"), shown in the
+// user's locale ("3800,25" in a Russian one).
+enum class TBuildingValue { Text, Date, Real, Whole };
 struct TBuildingText
 {
     const char* Edit;
     const char* Field;
+    TBuildingValue Kind;
+    const char* Caption; // what a message about the value names it
 };
-constexpr TBuildingText kBuildingTexts[] = {{"AreaEdit", "Area"}, {"DateVvodEdit", "DateVkl"},
-    {"DogNumberEdit", "Dogovor"}, {"YearEdit", "God"}, {"NumPeopleEdit", "KolChel"}, {"ObemEdit", "Obem"}};
+constexpr TBuildingText kBuildingTexts[] = {{"AreaEdit", "Area", TBuildingValue::Real, "Общая площадь"},
+    {"DateVvodEdit", "DateVkl", TBuildingValue::Date, "Дата включения"},
+    {"DogNumberEdit", "Dogovor", TBuildingValue::Text, ""}, {"YearEdit", "God", TBuildingValue::Text, ""},
+    {"NumPeopleEdit", "KolChel", TBuildingValue::Whole, "Кол. чел."},
+    {"ObemEdit", "Obem", TBuildingValue::Real, "Объем"}};
 
 QLineEdit& EditOf(const TPassportForm& f, const char* name)
 {
@@ -156,25 +166,51 @@ QPlainTextEdit& BuildDopInfo(const TPassportForm& f)
 // locale's pattern. A text of an older file that is no date in that form is shown as it is.
 const QString kStoredDate = QStringLiteral("dd.MM.yyyy");
 const char* const kLoadedText = "LoadedText";
+const char* const kLoadedId = "LoadedId";
+const char* const kShownId = "ShownId";
 
-QString ShownDate(const QString& stored)
+// The stored text as the page shows it.
+QString ShownText(const TBuildingText& t, const QString& stored)
 {
-    const QDate d = QDate::fromString(stored.trimmed(), kStoredDate);
-    return d.isValid() ? TypedDateText(d) : stored;
+    if (t.Kind == TBuildingValue::Date) {
+        const QDate d = QDate::fromString(stored.trimmed(), kStoredDate);
+        return d.isValid() ? TypedDateText(d) : stored;
+    }
+    if (t.Kind == TBuildingValue::Text)
+        return stored;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(stored.trimmed(), &ok);
+    return ok ? LocaleGeneralFixed(v) : stored;
 }
 
-// The text to store for the page's date edit, or nothing when it is no date (the stored text
-// is then kept, and the user told).
-std::optional<QString> StoredDate(const QLineEdit& edit)
+// The text to store for an edit of the page: what was loaded when the edit shows it unchanged,
+// else the typed value in its stored form; nothing when it is no value of its kind (the stored
+// text is then kept, and the user told).
+std::optional<QString> StoredText(const TBuildingText& t, const QLineEdit& edit)
 {
     const QString text = edit.text();
     const QString loaded = edit.property(kLoadedText).toString();
-    if (text == ShownDate(loaded))
+    if (text == ShownText(t, loaded))
         return loaded;
-    QDate d;
-    if (ParseTypedDate(text, d))
-        return d.isValid() ? d.toString(kStoredDate) : QString();
-    ShowMessageBox(QStringLiteral("\"%1\" не является датой. Дата включения оставлена прежней.").arg(text.trimmed()));
+    if (t.Kind == TBuildingValue::Text)
+        return text;
+    if (t.Kind == TBuildingValue::Date) {
+        QDate d;
+        if (ParseTypedDate(text, d))
+            return d.isValid() ? d.toString(kStoredDate) : QString();
+        ShowMessageBox(
+            QStringLiteral("\"%1\" не является датой. Дата включения оставлена прежней.").arg(text.trimmed()));
+        return std::nullopt;
+    }
+    if (text.trimmed().isEmpty())
+        return QString();
+    double v = 0;
+    const bool whole = t.Kind == TBuildingValue::Whole;
+    if (ParseTypedNumber(text, v) && (!whole || (v == std::floor(v) && std::abs(v) < 1e9)))
+        return QString::number(v, 'g', 15);
+    ShowMessageBox(
+        QStringLiteral("\"%1\" не является %2числом. Значение \"%3\" оставлено прежним.")
+            .arg(text.trimmed(), whole ? QStringLiteral("целым ") : QString(), QString::fromUtf8(t.Caption)));
     return std::nullopt;
 }
 
@@ -191,11 +227,11 @@ void LoadBuilding(TPassportForm& f)
         return b.IsEmpty() ? -1 : b.FieldByName(QString::fromLatin1(field))->AsInteger();
     };
     const int prin = id("Prin"), nazn = id("Nazn"), kadastr = id("Kadastr");
-    for (const TBuildingText& t : kBuildingTexts)
-        EditOf(f, t.Edit).setText(text(t.Field));
-    QLineEdit& date = EditOf(f, "DateVvodEdit");
-    date.setProperty(kLoadedText, text("DateVkl"));
-    date.setText(ShownDate(text("DateVkl")));
+    for (const TBuildingText& t : kBuildingTexts) {
+        QLineEdit& edit = EditOf(f, t.Edit);
+        edit.setProperty(kLoadedText, text(t.Field));
+        edit.setText(ShownText(t, text(t.Field)));
+    }
     BuildDopInfo(f).setPlainText(text("DopInfo"));
     if (QLineEdit* ident = f.Edit(QStringLiteral("IdentDBEdit")))
         ident->setText(text("MUID"));
@@ -203,6 +239,20 @@ void LoadBuilding(TPassportForm& f)
     FillPrin(f, prin);
     FillNazn(f, nazn);
     FillKadastr(f, kadastr);
+    for (const auto& [list, stored] : {std::pair {"PrinCBox", prin}, {"NaznCBox", nazn}, {"KadastrCBox", kadastr}}) {
+        QComboBox& cb = Combo(f, list);
+        cb.setProperty(kLoadedId, stored);
+        cb.setProperty(kShownId, SelectedId(cb));
+    }
+}
+
+// The id to store for a list of the page: the stored one while the list shows what it showed
+// when the page was loaded, so that an id the list lacks (a plot of another model, an owner
+// taken out of the directory) is not lost by a passport closed untouched.
+int StoredId(const QComboBox& cb)
+{
+    const int shown = SelectedId(cb);
+    return shown == cb.property(kShownId).toInt() ? cb.property(kLoadedId).toInt() : shown;
 }
 
 } // namespace
@@ -219,14 +269,14 @@ bool SaveBuilding(TPassportForm& f)
         return false;
     }
     b.Edit();
-    b.FieldByName(QStringLiteral("Prin"))->SetAsInteger(SelectedId(Combo(f, "PrinCBox")));
-    b.FieldByName(QStringLiteral("Nazn"))->SetAsInteger(SelectedId(Combo(f, "NaznCBox")));
-    b.FieldByName(QStringLiteral("Kadastr"))->SetAsInteger(SelectedId(Combo(f, "KadastrCBox")));
-    for (const TBuildingText& t : kBuildingTexts)
-        b.FieldByName(QString::fromLatin1(t.Field))->SetAsString(EditOf(f, t.Edit).text());
-    QLineEdit& date = EditOf(f, "DateVvodEdit");
-    const QString stored = StoredDate(date).value_or(date.property(kLoadedText).toString());
-    b.FieldByName(QStringLiteral("DateVkl"))->SetAsString(stored);
+    b.FieldByName(QStringLiteral("Prin"))->SetAsInteger(StoredId(Combo(f, "PrinCBox")));
+    b.FieldByName(QStringLiteral("Nazn"))->SetAsInteger(StoredId(Combo(f, "NaznCBox")));
+    b.FieldByName(QStringLiteral("Kadastr"))->SetAsInteger(StoredId(Combo(f, "KadastrCBox")));
+    for (const TBuildingText& t : kBuildingTexts) {
+        const QLineEdit& edit = EditOf(f, t.Edit);
+        b.FieldByName(QString::fromLatin1(t.Field))
+            ->SetAsString(StoredText(t, edit).value_or(edit.property(kLoadedText).toString()));
+    }
     b.FieldByName(QStringLiteral("DopInfo"))->SetAsString(BuildDopInfo(f).toPlainText());
     b.Post();
     const bool written = b.ApplyUpdates(-1) < 1;

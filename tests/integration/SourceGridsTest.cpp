@@ -565,8 +565,7 @@ TEST_F(SourceGridsTest, ALengthTypedInTheGridIsNeitherLostNorPutBackByAPipeRowRe
         const QString why = before.LastApplyErrors().isEmpty() ? QString() : before.LastApplyErrors().first().Message;
         EXPECT_TRUE(why.contains(field) && why.contains(QStringLiteral("другим пользователем"))) << S(why);
     }
-    EXPECT_EQ(
-        Db(QStringLiteral("SELECT count(*) FROM section_passport WHERE IdSection = %1").arg(id)), QStringLiteral("0"));
+    EXPECT_EQ(S(Db(QStringLiteral("SELECT count(*) FROM section_passport WHERE IdSection = %1").arg(id))), "0");
 }
 
 TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)

@@ -5,11 +5,16 @@
 // scroll step of 40 pixels that repaints only the uncovered strip, at 100 % and at 20 %.
 // Printed, not asserted; "ms/paint" is the mean time of one paint. The reading is measured
 // apart ("read").
+// Crafted drawings (tests/support/CraftedDrawings.h) apart too: how long the readers take to
+// read or refuse each, and how far the peak memory grows.
 
 #include "BenchMain.h"
+#include "CraftedDrawings.h"
 #include "DxfText.h"
+#include "PeakMemory.h"
 
 #include "platform/cad/CadDrawing.h"
+#include "platform/drawing/DrawingDecoder.h"
 #include "scheme/objects/VectPodl.h"
 
 #include <QApplication>
@@ -175,6 +180,56 @@ BENCHMARK(BM_ScrollStep)
     ->Args({BenchSize(50'000, 500), 100})
     ->Args({BenchSize(50'000, 500), 20})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A crafted drawing (arg 0, its place in CraftedDrawings()) read by the passport's decoder of
+// stored pictures (arg 1 = 0) or from a file as the underlay reads it (arg 1 = 1): the time of
+// a reading, how far the peak resident memory grew ("peak_MB"), what stayed resident once the
+// drawing was freed ("kept_MB") and whether it was read ("read"). A smoke run gives the readers
+// a budget of 8 MB and 100 000 steps.
+void BM_ReadCrafted(benchmark::State& state)
+{
+    const std::vector<TCraftedDrawing> kinds = CraftedDrawings();
+    const TCraftedDrawing& c = kinds.at(size_t(state.range(0)));
+    const bool underlay = state.range(1) == 1;
+    const QString path = (gDir ? gDir : (gDir = new QTemporaryDir))
+                             ->filePath(QStringLiteral("crafted_%1.%2")
+                                            .arg(state.range(0))
+                                            .arg(QLatin1String(c.Position == 0 ? "dxf" : "plt")));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(c.Bytes) != c.Bytes.size()) {
+        state.SkipWithError("the drawing was not written");
+        return;
+    }
+    f.close();
+    double peak = 0, kept = 0, read = 0;
+    for (auto _ : state) {
+        const long before = StatusKb("VmRSS:");
+        ResetPeak();
+        const long base = PeakKb();
+        if (underlay) {
+            TCadDrawing d;
+            if (BenchSmoke()) {
+                d.Budget.MaxBytes = 8 << 20;
+                d.Budget.MaxSteps = 100'000;
+            }
+            read = ReadCadFile(path, d, nullptr);
+        } else {
+            read = TDecodedPicture::Decode(c.Bytes, c.Position) != nullptr;
+        }
+        peak = std::max(peak, double(PeakKb() - base) / 1024);
+        kept = std::max(kept, double(StatusKb("VmRSS:") - before) / 1024);
+    }
+    state.SetLabel(c.Name);
+    state.counters["peak_MB"] = peak;
+    state.counters["kept_MB"] = kept;
+    state.counters["read"] = read;
+    state.counters["file_kB"] = double(c.Bytes.size()) / 1024;
+}
+BENCHMARK(BM_ReadCrafted)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
     ->UseRealTime();
 
 } // namespace

@@ -211,19 +211,19 @@ void RegisterAccidentHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> args = {
         InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)};
-    t.Add(
-        QStringLiteral("UchDam"), {2}, args, List, QStringLiteral("the accident records of a pipe in `dspPotrSystem`"));
-    t.Add(QStringLiteral("UchDam"), {1}, args, NewRecord,
+    t.Add(QStringLiteral("UchDam"), {2}, args, Reads(), List,
+        QStringLiteral("the accident records of a pipe in `dspPotrSystem`"));
+    t.Add(QStringLiteral("UchDam"), {1}, args, WritesModelRows(RecordGate), NewRecord,
         QStringLiteral("a new accident record of the pipe, its id back, writable in `dspPotrSystem` (`IdIstok` a "
                        "source that feeds the pipe, or 0)"));
-    t.Add(QStringLiteral("UchDam"), {30}, args, EditRecord,
+    t.Add(QStringLiteral("UchDam"), {30}, args, Reads(), EditRecord,
         QStringLiteral("an accident record writable in `dspPotrSystem`"));
-    t.Add(QStringLiteral("UchDam"), {3}, args, RegisteredRecord,
+    t.Add(QStringLiteral("UchDam"), {3}, args, Reads(), RegisteredRecord,
         QStringLiteral("a registered accident with its source's caption (`IstCap`) in `dspPotrSystem`"));
-    t.Add(QStringLiteral("UchDam"), {4}, args, DeleteRecord, QStringLiteral("deletes an accident record"));
-    t.Writes(QStringLiteral("UchDam"), {{1}, {4}}, TWrites::ModelRows, RecordGate);
+    t.Add(QStringLiteral("UchDam"), {4}, args, WritesModelRows(RecordGate), DeleteRecord,
+        QStringLiteral("deletes an accident record"));
     t.Add(QStringLiteral("UchDam"), {10},
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), InEither(T::DateTime, T::Int32),
             InEither(T::DateTime, T::Int32)},
-        Summary, QStringLiteral("the accidents on the pipes of a source within a period in `dspPotrSystem`"));
+        Reads(), Summary, QStringLiteral("the accidents on the pipes of a source within a period in `dspPotrSystem`"));
 }

@@ -124,16 +124,21 @@ void RegisterAddressHandlers(THandlerTable& t)
     const TParamSpec numberOrText = {T::Int32, false, false, true, T::WideString};
     const QList<TParamSpec> addressArgs = {InOrRef(T::Int32), numberOrText, In(T::WideString), In(T::WideString),
         In(T::WideString), In(T::WideString), In(T::Int32)};
-    t.Add(QStringLiteral("Addresses"), {kAddressList}, addressArgs, StreetAddresses,
+    t.Add(QStringLiteral("Addresses"), {kAddressList}, addressArgs, Reads(), StreetAddresses,
         QStringLiteral("op 1: the street's addresses in `dspDop` (`Id`, `Number`, `Block`, `Structure`)"));
-    t.Add(QStringLiteral("Addresses"), {kAddressStreet}, addressArgs, AddressStreet,
+    t.Add(QStringLiteral("Addresses"), {kAddressStreet}, addressArgs, Reads(), AddressStreet,
         QStringLiteral("op 3: the street of the address into the second argument, -1 none"));
-    t.Add(QStringLiteral("Cities"), {In(T::Int32), In(T::Int32)}, Cities,
-        QStringLiteral("op 0 the cities in `dspDop` (`Id`, `Caption`); 1 a new city's row, 2 a city's row, to edit "
-                       "and apply under \"Spravochnik_Streets\"; 3 deletes a city without streets (0, else 1); 4 the "
-                       "city to preselect"));
-    t.Writes(QStringLiteral("Cities"), TWrites::OutsideModels,
-        GateByOperation(1, {3}, {1}, [](TCallContext& c) { return RuleWriteRefusal(c, kStreetsRule); }));
-    t.Add(QStringLiteral("StreetTypes"), {In(T::Int32), In(T::Int32)}, StreetTypes,
+    const QList<TParamSpec> citiesArgs = {In(T::Int32), In(T::Int32)};
+    const QString cities = QStringLiteral("Cities");
+    const TRefusalFn streetsRefusal = [](TCallContext& c) { return RuleWriteRefusal(c, kStreetsRule); };
+    t.Add(cities, {0}, citiesArgs, Reads(), Cities, QStringLiteral("op 0: the cities in `dspDop` (`Id`, `Caption`)"));
+    t.Add(cities, {1}, citiesArgs, WritesOutsideModels(GateNewRowFor(streetsRefusal)), Cities,
+        QStringLiteral("op 1: a new city's row to fill and apply under \"Spravochnik_Streets\""));
+    t.Add(cities, {2}, citiesArgs, Reads(), Cities,
+        QStringLiteral("op 2: a city's row to edit and apply under \"Spravochnik_Streets\""));
+    t.Add(cities, {3}, citiesArgs, WritesOutsideModels(GateRefusedBy(streetsRefusal)), Cities,
+        QStringLiteral("op 3: deletes a city without streets (0, else 1)"));
+    t.Add(cities, {4}, citiesArgs, Reads(), Cities, QStringLiteral("op 4: the city to preselect"));
+    t.Add(QStringLiteral("StreetTypes"), {In(T::Int32), In(T::Int32)}, Reads(), StreetTypes,
         QStringLiteral("the street types in `dspDop` (`Id`, `Name`, `Short_Name`)"));
 }

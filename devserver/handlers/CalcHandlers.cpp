@@ -112,13 +112,11 @@ bool IsHeat(int kind)
     return kind >= kHeatKindFirst && kind <= kHeatKindLast;
 }
 
-// The checks of every operation: a user; for a run a session that may write; the source a
-// source of a model open to the role; a known network type.
-TPair CheckPair(TCallContext& c, bool writes)
+// The checks of every operation: a user (a run's write gate has found a session that may
+// write); the source a source of a model open to the role; a known network type.
+TPair CheckPair(TCallContext& c)
 {
     c.RequireUser();
-    if (writes)
-        RequireWritable(c);
     TPair p;
     p.Source = c.Int(0);
     p.Network = c.Int(1);
@@ -550,7 +548,7 @@ QList<TFault> Faults(const TPair& pair, const TNetworkData& d)
 
 TRemoteValue FindDataErrors(TCallContext& c)
 {
-    const TPair pair = CheckPair(c, false);
+    const TPair pair = CheckPair(c);
     c.SetRef(2, c.Int(2));
     const QList<TFault> faults = Faults(pair, ReadNetwork(c.Db, pair));
     TDataPacket rows;
@@ -1372,10 +1370,16 @@ std::optional<int> ScheduleAnswer(TStorage& db, const TPair& pair)
 
 using TRunFn = int (*)(TStorage&, TTeller&, const TRun&);
 
+// A run stores its results beside the model: a session that may write.
+void RunGate(TCallContext& c)
+{
+    RequireWritable(c);
+}
+
 TRemoteValue Launch(TCallContext& c, int textArg, int modeArg, bool (*kindFits)(int), TRunFn work)
 {
     TRun run;
-    run.Pair = CheckPair(c, true);
+    run.Pair = CheckPair(c);
     if (!kindFits(run.Pair.Kind))
         throw EHandlerError(
             QStringLiteral("%1: тип сети %2 не того вида (%3)").arg(c.Method).arg(run.Pair.Network).arg(run.Pair.Kind));
@@ -1808,11 +1812,19 @@ bool MayStoreLosses(TCallContext& c)
     return !c.Session.ReadOnly() && RoleAccess(c.Db, c.Session.RoleId(), QStringLiteral("Dat_Uch_Prokl")) == 2;
 }
 
-void RequireLossWrite(TCallContext& c)
+// The write gate of a run over several sources, which stores what it computes.
+void LossWriteGate(TCallContext& c)
 {
     RequireWritable(c);
     if (!MayStoreLosses(c))
         throw EHandlerError(QStringLiteral("%1: нет прав (Dat_Uch_Prokl)").arg(c.Method));
+}
+
+// The write gate of a run for one source: one of a pipe, and one the session may not store, store
+// nothing (the losses are computed all the same).
+void LossRunGate(TCallContext& c)
+{
+    c.WritesNothing = c.Int(0) > 0 || !MayStoreLosses(c);
 }
 
 TDataPacket StoredLossRows(TCallContext& c, const TSchemeRowRef& source, int network);
@@ -1843,7 +1855,7 @@ TRemoteValue CalcUchTeploPoteri(TCallContext& c)
     for (int i = 1; i <= 18; ++i)
         if (c.IsByRef(i))
             c.SetRef(i, c.Args.value(i).Variant());
-    if (MayStoreLosses(c)) {
+    if (!c.WritesNothing) {
         for (const TPair& pair : HeatPairs(c, source, r.Network))
             c.Session.UnstoredLosses.remove({source.Id, pair.Network});
         return TRemoteValue(InTransaction(c.Db, [&] { return StoreSectionLosses(c, source, r); }));
@@ -1887,7 +1899,6 @@ QList<TSchemeRowRef> LossSources(TCallContext& c, const QString& text)
 TRemoteValue CalcAllUchTeploPoteri(TCallContext& c)
 {
     c.RequireUser();
-    RequireLossWrite(c);
     const QList<TSchemeRowRef> sources = LossSources(c, c.Str(0));
     TLossRequest r;
     r.Network = c.Int(1);
@@ -2176,24 +2187,26 @@ TSchemeRowRef CalcSourceRow(TCallContext& c, int id)
 
 void RegisterCalcHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("FindDataErrors"), {Ref(T::Int32), Ref(T::Int32), Ref(T::Int32)}, FindDataErrors,
+    t.Add(QStringLiteral("FindDataErrors"), {Ref(T::Int32), Ref(T::Int32), Ref(T::Int32)}, Reads(), FindDataErrors,
         QStringLiteral("(var source, var network, var kind) the faults that keep the pair from being calculated in "
                        "`dspDop` (`ErrObjType`, `ErrIdObj`, `Msg`); true when any"));
     t.Add(QStringLiteral("DoRaschetTeploSet"),
-        {Ref(T::Int32), Ref(T::Int32), ModeArg(), Ref(T::WideString), In(T::WideString)}, DoRaschetTeploSet,
+        {Ref(T::Int32), Ref(T::Int32), ModeArg(), Ref(T::WideString), In(T::WideString)}, WritesResults(RunGate),
+        DoRaschetTeploSet,
         QStringLiteral(
             "(var source, var network, var mode, var parameters, '') the heating network's run off the event "
             "loop: 0 stored, 1 no schedule, 2 a bad schedule, 3 not settled or refused"));
-    t.Add(QStringLiteral("DoRaschetHVS"), {Ref(T::Int32), Ref(T::Int32), ModeArg()}, DoRaschetHVS,
+    t.Add(QStringLiteral("DoRaschetHVS"), {Ref(T::Int32), Ref(T::Int32), ModeArg()}, WritesResults(RunGate),
+        DoRaschetHVS,
         QStringLiteral("(var source, var network, var mode) the cold-water network's run: 0 stored, 1 no heads row, 3 "
                        "not settled or refused"));
     t.Add(QStringLiteral("DoRaschetDrain"), {Ref(T::Int32), Ref(T::Int32), Ref(T::WideString), ModeArg()},
-        DoRaschetDrain,
+        WritesResults(RunGate), DoRaschetDrain,
         QStringLiteral(
             "(var source, var network, var parameters, var mode) the wastewater network's run: 0 stored, 3 refused"));
-    t.Add(QStringLiteral("GetIstokChilds"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, GetIstokChilds,
+    t.Add(QStringLiteral("GetIstokChilds"), {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, Reads(), GetIstokChilds,
         QStringLiteral("(var source, 0, 0) the sources its heat networks feed, in `dspSpisok` (`Id`, `Caption`)"));
-    t.Add(QStringLiteral("GetUchParams"), {1}, UchParamsArgs(), GetUchFlows,
+    t.Add(QStringLiteral("GetUchParams"), {1}, UchParamsArgs(), Reads(), GetUchFlows,
         QStringLiteral("(var sources, var network, 0 ×6, var list, 1) the calculated flows of the sources' pipes in "
                        "`dspDop` (`Id2d`, `RashodP`, `RashodO`); sources: an id, a negated id with the sources it "
                        "feeds, or 0 and the list's ids"));
@@ -2202,7 +2215,7 @@ void RegisterCalcHandlers(THandlerTable& t)
     QList<TParamSpec> losses = {In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Double), In(T::Bool16), temp, temp,
         Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
         In(T::Bool16), temp, Ref(T::Double), temp, temp, In(T::Int32), InOrRef(T::WideString), InOrRef(T::Int32)};
-    t.Add(QStringLiteral("CalcUchTeploPoteri"), losses, CalcUchTeploPoteri,
+    t.Add(QStringLiteral("CalcUchTeploPoteri"), losses, WritesResults(LossRunGate), CalcUchTeploPoteri,
         QStringLiteral(
             "(0, var source, var network, var Tnv, …, var kind) the heat losses of the source's heat pipes at "
             "the outdoor temperature on the normative tables, stored with the calculated losses and the "
@@ -2215,25 +2228,22 @@ void RegisterCalcHandlers(THandlerTable& t)
         {InOrRef(T::WideString), Ref(T::Int32), Ref(T::Double), In(T::Bool16), In(T::Int32), In(T::Int32),
             Ref(T::Double), Ref(T::Double), Ref(T::Int32), TParamSpec {T::Byte, true, false, false, T::Int32},
             In(T::Bool16), In(T::Int32), Ref(T::Double), In(T::Int32), In(T::WideString), Ref(T::Int32)},
-        CalcAllUchTeploPoteri,
+        WritesResults(LossWriteGate), CalcAllUchTeploPoteri,
         QStringLiteral("(sources, var network, var Tnv, …, month, year, var kind) the same for \"*id\" (a source and "
                        "those it feeds) or a list of source ids, at the month's stored means when there are some"));
     t.Add(QStringLiteral("UchProkladka"), {10},
-        {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, UchProkladkaLosses,
+        {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, Reads(), UchProkladkaLosses,
         QStringLiteral("(var network, var source, 0, 10, 0) the heat losses of the source's pipes in `dspDop` (those "
                        "the session computed without storing them, else the stored), "
                        "`UchType` 1 sections working all year (a boiler house's), 2 the heating season (a CTP's)"));
-    t.Add(QStringLiteral("CalcPotrObem"), {Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)}, CalcPotrObem,
+    t.Add(QStringLiteral("CalcPotrObem"), {Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)}, Reads(),
+        CalcPotrObem,
         QStringLiteral("(var network, var source, filter, 0) the water volumes of the fed consumers' heat-use systems "
                        "in `dspDop` (`ZSO`, `VNV`, `VVV`, m3); filter \"(0,id,…)\" or empty for all"));
     t.Add(QStringLiteral("SARZ"), {50},
         {In(T::Int32), In(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32),
             In(T::WideString), In(T::Int32), In(T::Int32)},
-        SarzVolume,
+        Reads(), SarzVolume,
         QStringLiteral("(0, 0, var network, var source, '', 0, 0, '', 0, 50) the water the pressure regulators the "
                        "source reaches let off in a year, m3"));
-    // A run stores what it derives from the model (results, adjustments) beside it.
-    for (const char* run :
-        {"DoRaschetTeploSet", "DoRaschetHVS", "DoRaschetDrain", "CalcUchTeploPoteri", "CalcAllUchTeploPoteri"})
-        t.Writes(QString::fromLatin1(run), TWrites::Results);
 }

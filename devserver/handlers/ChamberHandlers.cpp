@@ -306,37 +306,35 @@ TRemoteValue FittingBrand(TCallContext& c)
 // src/passports/engine/PassportCalls.h (TKTypes list, TKarm, Armatura).
 void RegisterChamberHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("TKTypes"), {InOrRef(TValueType::Int32), In(TValueType::Int32)}, TKTypes,
+    t.Add(QStringLiteral("TKTypes"), {InOrRef(TValueType::Int32), In(TValueType::Int32)}, Reads(), TKTypes,
         QStringLiteral("mode 2: a chamber type's row in `dspDop` (`Sign`, `Color`, `Geom`, `Size`); mode 0: every "
                        "type in `dspDop`"));
-    t.Add(QStringLiteral("DoQuery"), {300}, DoQueryArgs(), ChamberRows,
+    t.Add(QStringLiteral("DoQuery"), {300}, DoQueryArgs(),
+        WritesModelRows(DoQueryOpenGate(kTipChamber, TSchemeWrite::Passport)), ChamberRows,
         QStringLiteral("a chamber's scheme row in `dspSchema`, its record (`tk_info`) in `dspUchInfo`"));
-    t.Add(QStringLiteral("DoQuery"), {110}, DoQueryArgs(), ValveRows,
+    t.Add(QStringLiteral("DoQuery"), {110}, DoQueryArgs(),
+        WritesModelRows(DoQueryOpenGate(kTipValve, TSchemeWrite::Passport)), ValveRows,
         QStringLiteral("a valve's scheme row in `dspSchema`, its hydraulics in `dspUchastki`, its information in "
                        "`dspPotrInfo`"));
-    t.Writes(
-        QStringLiteral("DoQuery"), {{300}}, TWrites::ModelRows, DoQueryOpenGate(kTipChamber, TSchemeWrite::Passport));
-    t.Writes(
-        QStringLiteral("DoQuery"), {{110}}, TWrites::ModelRows, DoQueryOpenGate(kTipValve, TSchemeWrite::Passport));
     const QList<TParamSpec> armArgs = {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
     const QString arm = QStringLiteral("TKarm");
-    t.Add(arm, {0}, armArgs, FittingList,
+    t.Add(arm, {0}, armArgs, Reads(), FittingList,
         QStringLiteral("(var chamber, var network, 0): the chamber's fitting records in `dspSpisok`, its sections "
                        "without one in `dspDop`"));
-    t.Add(arm, {1}, armArgs, NewFitting,
+    t.Add(arm, {1}, armArgs, WritesModelRows([](TCallContext& c) { GateFittingList(c, ChamberModel(c, c.Int(0))); }),
+        NewFitting,
         QStringLiteral("(var chamber, var section, 1): a new fitting record in `dspPotrInfo`, its section in "
                        "`dspSpisok`"));
-    t.Add(arm, {2}, armArgs, OpenFitting,
+    t.Add(arm, {2}, armArgs, Reads(), OpenFitting,
         QStringLiteral("(var chamber, var record, 2): a fitting record in `dspPotrInfo`, its section in `dspSpisok`"));
-    t.Add(arm, {5}, armArgs, DeleteFitting, QStringLiteral("(var chamber, var record, 5): a fitting record deleted"));
+    t.Add(arm, {5}, armArgs, WritesModelRows([](TCallContext& c) { GateFittingList(c, ChamberModel(c, c.Int(0))); }),
+        DeleteFitting, QStringLiteral("(var chamber, var record, 5): a fitting record deleted"));
     // A new record and a deletion write the chamber's fitting list.
-    t.Writes(
-        arm, {{1}, {5}}, TWrites::ModelRows, [](TCallContext& c) { GateFittingList(c, ChamberModel(c, c.Int(0))); });
-    t.Add(arm, {-1, 1}, {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)},
+    t.Add(arm, {-1, 1}, {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)}, Reads(),
         FittingsForPrint,
         QStringLiteral("(var model, contour, chamber, -1, 1), read only: the chamber's fittings for print in "
                        "`dspSpisok`, a row per installed side (`Cap`, `ArmCap`, `Diam`, `DiamVn`, `Privod`, "
                        "`Prisoed`)"));
-    t.Add(QStringLiteral("Armatura"), {3}, {InOrRef(T::Int32), In(T::Int32)}, FittingBrand,
+    t.Add(QStringLiteral("Armatura"), {3}, {InOrRef(T::Int32), In(T::Int32)}, Reads(), FittingBrand,
         QStringLiteral("(var brand, 3): the brand's material (`Cap`), `Gost`, `Prisoed`, `Sopr` in `dspPotrSystem`"));
 }

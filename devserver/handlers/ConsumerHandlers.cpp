@@ -531,74 +531,68 @@ void RegisterConsumerHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> addressArgs = {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::WideString),
         In(T::WideString), In(T::WideString), In(T::Int32)};
-    t.Add(QStringLiteral("Addresses"), {kAddressRecord}, addressArgs, AddressRecord,
+    t.Add(QStringLiteral("Addresses"), {kAddressRecord}, addressArgs, Reads(), AddressRecord,
         QStringLiteral("op 6: the address in `dspDop` (`Structure`, `Block`, `Number`, `StreetCap`)"));
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingRecord},
-        {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingRecord,
+        {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, WritesOutsideModels(BuildingRecordGate),
+        BuildingRecord,
         QStringLiteral("op 1: the building record of the address in `dspBuilding`, written from a consumer's or "
                        "CTP's passport under the building rule of the objects at the address"));
-    t.Writes(QStringLiteral("BuildingInfo"), {{kBuildingRecord}}, TWrites::OutsideModels, BuildingRecordGate);
-    t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Purposes,
+    t.Add(QStringLiteral("Nazn"), {In(T::Int32), In(T::Int32)}, Reads(), Purposes,
         QStringLiteral("(0, 1) the purposes of buildings in `dspDop` (`Id`, `Cap`, `Color`, `DopInfo`)"));
     t.Add(QStringLiteral("Kadastr"), {kPlotList}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
-        PlotList, QStringLiteral("op 1: the cadastral plots in `dspDop` (`Id`, `Number`)"));
+        Reads(), PlotList, QStringLiteral("op 1: the cadastral plots in `dspDop` (`Id`, `Number`)"));
     const QList<TParamSpec> tenantArgs = {InOrRef(T::Int32), In(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("Arendators"), {kTenantList}, tenantArgs, TenantList,
+    t.Add(QStringLiteral("Arendators"), {kTenantList}, tenantArgs, Reads(), TenantList,
         QStringLiteral("op 1: the tenants of the address in `dspDop`"));
-    t.Add(QStringLiteral("Arendators"), {kTenantEdit}, tenantArgs, TenantEdit,
+    t.Add(QStringLiteral("Arendators"), {kTenantEdit}, tenantArgs, Reads(), TenantEdit,
         QStringLiteral("op 2: one tenant in `dspDop` to edit, under the building rule of the objects at the address"));
-    t.Add(QStringLiteral("Arendators"), {kTenantNew}, tenantArgs, TenantNew,
+    t.Add(QStringLiteral("Arendators"), {kTenantNew}, tenantArgs,
+        WritesOutsideModels([](TCallContext& c) { TenantGate(c, c.Int(1)); }), TenantNew,
         QStringLiteral("op 3: a new tenant of the address, its row in `dspDop`; its id"));
-    t.Add(QStringLiteral("Arendators"), {kTenantDelete}, tenantArgs, TenantDelete,
+    t.Add(QStringLiteral("Arendators"), {kTenantDelete}, tenantArgs,
+        WritesOutsideModels([](TCallContext& c) { TenantGate(c, TenantAddress(c)); }), TenantDelete,
         QStringLiteral("op 4: the tenant deleted, under the building rule of the objects at its address"));
-    t.Writes(QStringLiteral("Arendators"), {{kTenantNew}}, TWrites::OutsideModels,
-        [](TCallContext& c) { TenantGate(c, c.Int(1)); });
-    t.Writes(QStringLiteral("Arendators"), {{kTenantDelete}}, TWrites::OutsideModels,
-        [](TCallContext& c) { TenantGate(c, TenantAddress(c)); });
     t.Add(QStringLiteral("TeploPribor"), {1},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
-        HeatAppliances, QStringLiteral("op 1: the heating appliances in `dspSpisok` (`Id`, `Cap`)"));
+        Reads(), HeatAppliances, QStringLiteral("op 1: the heating appliances in `dspSpisok` (`Id`, `Cap`)"));
     t.Add(QStringLiteral("ElevTypes"), {1}, {InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)},
-        ElevatorTypes, QStringLiteral("op 1: the elevator types in `dspDop` (`Id`, `Caption`, `DopInfo`)"));
-    t.Add(QStringLiteral("GetPotrSystems"), {InOrRef(T::Int32), Ref(T::Int32)}, InstalledSystems,
+        Reads(), ElevatorTypes, QStringLiteral("op 1: the elevator types in `dspDop` (`Id`, `Caption`, `DopInfo`)"));
+    t.Add(QStringLiteral("GetPotrSystems"), {InOrRef(T::Int32), Ref(T::Int32)}, Reads(), InstalledSystems,
         QStringLiteral("the consumer's installed heat-use systems in `dspDop` (`Type`)"));
     const QList<TParamSpec> systemArgs = {
         InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)};
     // The water passports pass the model by value.
     const QList<TParamSpec> waterArgs = {
         InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open}, waterArgs, OpenSystem(kColdWater),
+    // Installing a system writes under the gate or is refused; removing one answers -1 when refused.
+    const auto creates = [](const TSystemKind& k) {
+        return WritesModelRows([k](TCallContext& c) { CreateSystemGate(c, k); });
+    };
+    const auto deletes = [](const TSystemKind& k) {
+        return WritesModelRows([k](TCallContext& c) { DeleteSystemGate(c, k); });
+    };
+    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open}, waterArgs, Reads(), OpenSystem(kColdWater),
         QStringLiteral("the water consumer's cold-water system in `dspPotrSystem` (`Rashod`, `PNS_...`); 0 when "
                        "it has one, -1 when not"));
-    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open + 1}, waterArgs, DeleteSystem(kColdWater),
+    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open + 1}, waterArgs, deletes(kColdWater), DeleteSystem(kColdWater),
         QStringLiteral("the water consumer's cold-water system deleted; -1 when refused"));
-    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open + 2}, waterArgs, CreateSystem(kColdWater),
+    t.Add(QStringLiteral("DoQuery"), {kColdWater.Open + 2}, waterArgs, creates(kColdWater), CreateSystem(kColdWater),
         QStringLiteral("the water consumer's cold-water system created"));
-    t.Add(QStringLiteral("DoQuery"), {kWastewater.Open}, waterArgs, OpenSystem(kWastewater),
+    t.Add(QStringLiteral("DoQuery"), {kWastewater.Open}, waterArgs, Reads(), OpenSystem(kWastewater),
         QStringLiteral("the building's wastewater system in `dspPotrSystem` (`Rashod`, `Glubina`); 0 when it has "
                        "one, -1 when not"));
-    t.Add(QStringLiteral("DoQuery"), {kWastewater.Open + 2}, waterArgs, CreateSystem(kWastewater),
+    t.Add(QStringLiteral("DoQuery"), {kWastewater.Open + 2}, waterArgs, creates(kWastewater), CreateSystem(kWastewater),
         QStringLiteral("the building's wastewater system created"));
-    // Installing a system writes under the gate or is refused; removing one answers -1 when refused.
-    const auto declare = [&t](const TSystemKind& k, bool removable) {
-        t.Writes(QStringLiteral("DoQuery"), {{k.Open + 2}}, TWrites::ModelRows,
-            [k](TCallContext& c) { CreateSystemGate(c, k); });
-        if (removable)
-            t.Writes(QStringLiteral("DoQuery"), {{k.Open + 1}}, TWrites::ModelRows,
-                [k](TCallContext& c) { DeleteSystemGate(c, k); });
-    };
-    declare(kColdWater, true);
-    declare(kWastewater, false);
     for (const TSystemKind& k : kSystemKinds) {
         const QString type = QString::fromLatin1(k.Type);
-        t.Add(QStringLiteral("DoQuery"), {k.Open}, systemArgs, OpenSystem(k),
+        t.Add(QStringLiteral("DoQuery"), {k.Open}, systemArgs, Reads(), OpenSystem(k),
             QStringLiteral("heat-use system \"%1\": its row in `dspPotrSystem`, feeding section in `dspUchastki` "
                            "and its diameters in `dspUchInfo`, written under \"%2...\"")
                 .arg(type, QString::fromLatin1(k.Rules)));
-        t.Add(QStringLiteral("DoQuery"), {k.Open + 1}, systemArgs, DeleteSystem(k),
+        t.Add(QStringLiteral("DoQuery"), {k.Open + 1}, systemArgs, deletes(k), DeleteSystem(k),
             QStringLiteral("heat-use system \"%1\" deleted; -1 when refused").arg(type));
-        t.Add(QStringLiteral("DoQuery"), {k.Open + 2}, systemArgs, CreateSystem(k),
+        t.Add(QStringLiteral("DoQuery"), {k.Open + 2}, systemArgs, creates(k), CreateSystem(k),
             QStringLiteral("heat-use system \"%1\" created with its feeding section").arg(type));
-        declare(k, true);
     }
 }

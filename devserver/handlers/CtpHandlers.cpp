@@ -212,10 +212,9 @@ TRemoteValue ChangeNames(TCallContext& c)
 // opening (src/scheme/objects/SchemCalls.h).
 void RegisterCtpHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("DoQuery"), {702}, DoQueryArgs(), CtpPassportRows,
+    t.Add(QStringLiteral("DoQuery"), {702}, DoQueryArgs(),
+        WritesModelRows(DoQueryOpenGate(SchemTip::CTP, TSchemeWrite::Passport)), CtpPassportRows,
         QStringLiteral("a CTP's passport: scheme row and information row, writable under \"Dat_CTP_...\""));
-    t.Writes(
-        QStringLiteral("DoQuery"), {{702}}, TWrites::ModelRows, DoQueryOpenGate(SchemTip::CTP, TSchemeWrite::Passport));
     // The first argument is a device id or a record id as text, the second the CTP by
     // reference or a device id by value.
     const QList<TParamSpec> sarzArgs = {InEither(T::Int32, T::WideString), InOrRef(T::Int32), Ref(T::Int32),
@@ -223,23 +222,25 @@ void RegisterCtpHandlers(THandlerTable& t)
     // The SARZ directory window asks for the devices with plain values, the CTP passport by reference.
     QList<TParamSpec> deviceArgs = sarzArgs;
     deviceArgs[2] = InOrRef(T::Int32);
-    t.Add(QStringLiteral("SARZ"), {kDevices}, deviceArgs, SarzDevices,
+    t.Add(QStringLiteral("SARZ"), {kDevices}, deviceArgs, Reads(), SarzDevices,
         QStringLiteral("the SARZ device directory in `dspSpisok`"));
-    t.Add(QStringLiteral("SARZ"), {kList}, sarzArgs, SarzList, QStringLiteral("a CTP's SARZ devices in `dspSpisok`"));
-    t.Add(QStringLiteral("SARZ"), {kEdit}, sarzArgs, SarzEdit, QStringLiteral("a CTP's SARZ record changed"));
-    t.Add(QStringLiteral("SARZ"), {kAdd}, sarzArgs, SarzAdd, QStringLiteral("a SARZ record added to a CTP"));
-    t.Add(QStringLiteral("SARZ"), {kDelete}, sarzArgs, SarzDelete, QStringLiteral("a CTP's SARZ record deleted"));
-    t.Writes(QStringLiteral("SARZ"), {{kAdd}}, TWrites::ModelRows, SarzAddGate);
-    t.Writes(QStringLiteral("SARZ"), {{kEdit}, {kDelete}}, TWrites::ModelRows, SarzRecordGate);
-    t.Add(QStringLiteral("IstSchems"), {In(T::Int32), In(T::Int32)}, IstSchems,
+    t.Add(QStringLiteral("SARZ"), {kList}, sarzArgs, Reads(), SarzList,
+        QStringLiteral("a CTP's SARZ devices in `dspSpisok`"));
+    t.Add(QStringLiteral("SARZ"), {kEdit}, sarzArgs, WritesModelRows(SarzRecordGate), SarzEdit,
+        QStringLiteral("a CTP's SARZ record changed"));
+    t.Add(QStringLiteral("SARZ"), {kAdd}, sarzArgs, WritesModelRows(SarzAddGate), SarzAdd,
+        QStringLiteral("a SARZ record added to a CTP"));
+    t.Add(QStringLiteral("SARZ"), {kDelete}, sarzArgs, WritesModelRows(SarzRecordGate), SarzDelete,
+        QStringLiteral("a CTP's SARZ record deleted"));
+    t.Add(QStringLiteral("IstSchems"), {In(T::Int32), In(T::Int32)}, Reads(), IstSchems,
         QStringLiteral("the source schemes in `dspDop`"));
     QList<TParamSpec> normArgs;
     for (int i = 0; i < 15; ++i)
         normArgs << (i == 3 || i == 11 ? In(T::WideString) : In(T::Int32));
-    t.Add(QStringLiteral("NormTempers"), {21}, normArgs, NetworkKinds,
+    t.Add(QStringLiteral("NormTempers"), {21}, normArgs, Reads(), NetworkKinds,
         QStringLiteral("the network kinds of a source's head and flow characteristics in `dspSpisok`"));
     t.Add(QStringLiteral("ChangeNames"),
-        {Ref(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)}, ChangeNames,
+        {Ref(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)},
+        WritesModelRows(ChangeNamesGate), ChangeNames,
         QStringLiteral("an object's new name carried to its scheme row"));
-    t.Writes(QStringLiteral("ChangeNames"), TWrites::ModelRows, ChangeNamesGate);
 }

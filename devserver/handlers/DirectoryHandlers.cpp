@@ -216,37 +216,38 @@ void RegisterDirectoryHandlers(THandlerTable& t)
                 : i == 1 || i == 2     ? InOrRef(T::Int32)
                 : i == 5               ? TParamSpec {T::Int32, false, false, true, T::Double}
                                        : In(T::Int32));
-    t.Add(QStringLiteral("NormTempers"), {31}, normArgs, NormTemperLists,
+    t.Add(QStringLiteral("NormTempers"), {31}, normArgs, Reads(), NormTemperLists,
         QStringLiteral("the period groups of the normative temperatures in `dspSpisok`"));
-    t.Add(QStringLiteral("NormTempers"), {1}, normArgs, NormTemperLists,
+    t.Add(QStringLiteral("NormTempers"), {1}, normArgs, Reads(), NormTemperLists,
         QStringLiteral("(0, group, …, 1) the periods of a group in `dspSpisok`"));
-    t.Add(QStringLiteral("NormTempers"), {10}, normArgs, NormTemperLists,
+    t.Add(QStringLiteral("NormTempers"), {10}, normArgs, Reads(), NormTemperLists,
         QStringLiteral("the periods of the active group with their climate, hours and the heating, filling and "
                        "testing months in `dspSpisok` (none when no group is active)"));
-    t.Add(QStringLiteral("NormTempers"), {11}, normArgs, NormTemperLists,
+    t.Add(QStringLiteral("NormTempers"), {11}, normArgs, Reads(), NormTemperLists,
         QStringLiteral("(0, [var] kind, [var] period, '', 0, [var] design return, …, 11) the stored water temperatures "
                        "of the network kind in the period by supply regime in `dspSpisok` (`Rezhim_Pod`, "
                        "`Rezhim_Obr`, `Temp_Pod`, `Temp_Obr`, …); a design return keeps its regime's rows and the "
                        "default ones"));
     t.Add(QStringLiteral("TeploPribor"), {11},
         {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
-        ApplianceValues,
+        Reads(), ApplianceValues,
         QStringLiteral("op 11: the values of the appliance (second argument) in `dspSpisok` (`Id`, `Tau1`, `Tau2`, "
                        "`Obem`)"));
-    t.Add(QStringLiteral("PlotnostVoda"), {1}, {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
+    t.Add(QStringLiteral("PlotnostVoda"), {1}, {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, Reads(),
         List(QStringLiteral("PlotnostVoda"), QStringLiteral("dspSpisok"), {}, 3, 1,
             QStringLiteral("CAST((SELECT v.Value FROM directory_values v WHERE v.Kind = 'PlotnostVoda' AND v.Id = "
                            "d.Id AND v.Field = 'Temper') AS REAL), d.Id")),
         QStringLiteral("(0, 0, 0, 1) the density of water by temperature in `dspSpisok` (`Id`, `Temper`, "
                        "`Plotnost`)"));
     t.Add(QStringLiteral("UchZakladkaColors"), {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
+        Reads(),
         List(QStringLiteral("UchZakladkaColors"), QStringLiteral("dspDop"), {}, 4, 1,
             QStringLiteral("CAST((SELECT v.Value FROM directory_values v WHERE v.Kind = 'UchZakladkaColors' AND "
                            "v.Id = d.Id AND v.Field = 'GodMin') AS INTEGER), d.Id"),
             true),
         QStringLiteral("(0, 0, 0, 0, 1) the periods of laying with their colours in `dspDop` (`Id`, `Color`, "
                        "`GodMin`, `GodMax`)"));
-    t.Add(QStringLiteral("SwitchesReasons"), {In(T::Int32), In(T::Int32)},
+    t.Add(QStringLiteral("SwitchesReasons"), {In(T::Int32), In(T::Int32)}, Reads(),
         List(QStringLiteral("SwitchesReasons"), QStringLiteral("dspDop"), QStringLiteral("Caption"), 1, 1,
             QStringLiteral("d.Id")),
         QStringLiteral("(0, 1) the reasons of switch-offs in `dspDop` (`Id`, `Caption`, `Prim`)"));

@@ -197,16 +197,17 @@ TRemoteValue DispFault(TCallContext& c)
 void RegisterDispatchHandlers(THandlerTable& t)
 {
     t.Add(QStringLiteral("GetDispValuesTable"),
-        {In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString)}, DispValuesTable,
+        {In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString)}, Reads(),
+        DispValuesTable,
         QStringLiteral("the readings of the CTPs (7) or consumers (1) of a contour averaged over an hour, day, month "
                        "or year, in `dspDop`"));
-    t.Add(QStringLiteral("IstokCTP"), {In(T::WideString), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)}, IstokCtp,
+    t.Add(QStringLiteral("IstokCTP"), {In(T::WideString), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)},
+        WritesModelRows(IstokCtpGate), IstokCtp,
         QStringLiteral("assigns (1) or changes (2) the contour a CTP's source feeds"));
-    t.Writes(QStringLiteral("IstokCTP"), TWrites::ModelRows, IstokCtpGate);
 }
 
 void RegisterDispatchTestHooks(THandlerTable& t)
 {
-    t.Add(QStringLiteral("Test_DispFault"), {In(T::Int32), In(T::Int32)}, DispFault,
+    t.Add(QStringLiteral("Test_DispFault"), {In(T::Int32), In(T::Int32)}, ForTests(), DispFault,
         QStringLiteral("the contour's link to the dispatch system: 0 up, 1 bus fault, 2 no connection, 3 bad answer"));
 }

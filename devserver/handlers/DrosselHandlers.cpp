@@ -244,17 +244,15 @@ void RegisterDrosselHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> args = {Ref(T::Int32), Ref(T::Int32), {T::Byte, false, false, true, T::Int32}};
     for (int code = 0; code < int(std::size(kTableKinds)); ++code)
-        t.Add(QStringLiteral("ResDrossel"), {code}, args, Table(kTableKinds[code]),
+        t.Add(QStringLiteral("ResDrossel"), {code}, args, Reads(), Table(kTableKinds[code]),
             QStringLiteral("(var network, var source, %1) the throttle devices of the last adjustment run at the "
                            "source's inputs with a system of kind %2 in `dspSpisok`")
                 .arg(code)
                 .arg(kTableKinds[code]));
     for (const TExportKind& k : kExportKinds)
-        t.Add(QStringLiteral("ResDrossel"), {k.Code}, args, Export(k),
+        t.Add(QStringLiteral("ResDrossel"), {k.Code}, args, WritesModelRows(ExportGate(k)), Export(k),
             QStringLiteral("(var network, var source, %1) the devices of kind %2 into the consumers' source data, "
                            "each column under its rule at full access, in one transaction")
                 .arg(k.Code)
                 .arg(k.SysType));
-    for (const TExportKind& k : kExportKinds)
-        t.Writes(QStringLiteral("ResDrossel"), {{k.Code}}, TWrites::ModelRows, ExportGate(k));
 }

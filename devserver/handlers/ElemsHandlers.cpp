@@ -296,11 +296,11 @@ TRemoteValue MoveSchemElems(TCallContext& c)
 void RegisterElemsHandlers(THandlerTable& t)
 {
     t.Add(QStringLiteral("MoveSchemElems"),
-        {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)}, MoveSchemElems,
+        {In(T::Int32), In(T::Int32), Ref(T::Int32), In(T::WideString), In(T::Int32)},
+        WritesModelRows(MoveSchemElemsGate), MoveSchemElems,
         QStringLiteral("selected elements into a contour (mode 0) or a network type (mode 1)"));
-    t.Add(QStringLiteral("SaveElements"), {Ref(T::WideString), In(T::Int32)}, SaveElements,
+    t.Add(QStringLiteral("SaveElements"), {Ref(T::WideString), In(T::Int32)}, WritesModelRows(SaveElementsGate),
+        SaveElements,
         QStringLiteral("moved elements (JSON text): origin, vertices, colours, a text's corners; answers 0, or 1 when "
                        "nothing was written"));
-    t.Writes(QStringLiteral("MoveSchemElems"), TWrites::ModelRows, MoveSchemElemsGate);
-    t.Writes(QStringLiteral("SaveElements"), TWrites::ModelRows, SaveElementsGate);
 }

@@ -236,14 +236,12 @@ void RegisterEnergyCondHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> args = {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32),
         InOrRef(T::Int32), In(T::WideString), In(T::WideString), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("EnergyCond"), {1}, args, NewCondition,
+    t.Add(QStringLiteral("EnergyCond"), {1}, args, WritesModelRows(NewConditionGate), NewCondition,
         QStringLiteral("a new operating condition of the source on the network, its id (-1: no regime) (fn_Edit)"));
-    t.Add(QStringLiteral("EnergyCond"), {2}, args, ReadCondition,
+    t.Add(QStringLiteral("EnergyCond"), {2}, args, Reads(), ReadCondition,
         QStringLiteral("an operating condition in `dspSpisok`, its note and access writable where it may be changed"));
-    t.Add(QStringLiteral("EnergyCond"), {3}, args, ListConditions,
+    t.Add(QStringLiteral("EnergyCond"), {3}, args, Reads(), ListConditions,
         QStringLiteral("the operating conditions of the network the session sees in `dspSpisok`, filtered"));
-    t.Add(QStringLiteral("EnergyCond"), {4}, args, DeleteCondition,
+    t.Add(QStringLiteral("EnergyCond"), {4}, args, WritesModelRows(DeleteConditionGate), DeleteCondition,
         QStringLiteral("deletes an operating condition where it may be changed (fn_Edit)"));
-    t.Writes(QStringLiteral("EnergyCond"), {{1}}, TWrites::ModelRows, NewConditionGate);
-    t.Writes(QStringLiteral("EnergyCond"), {{4}}, TWrites::ModelRows, DeleteConditionGate);
 }

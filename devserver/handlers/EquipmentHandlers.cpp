@@ -27,6 +27,7 @@ TRemoteValue DrainNetwork(TCallContext& c)
 // The client calls this through src/scheme/objects/SchemCalls.h (SchemViewMode).
 void RegisterEquipmentHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("SchemViewMode"), {kViewNetwork, kDrainsToFacility}, SchemViewModeArgs(), DrainNetwork,
+    t.Add(QStringLiteral("SchemViewMode"), {kViewNetwork, kDrainsToFacility}, SchemViewModeArgs(), Reads(),
+        DrainNetwork,
         QStringLiteral("the network draining to the treatment facility named by ids, in `dspSpisok` (`Tip`, `Id`)"));
 }

@@ -196,14 +196,20 @@ TRemoteValue Forum(TCallContext& c)
 // The client calls these through src/directories/ForumForm.cpp.
 void RegisterForumHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("VDForum"), {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::Int32)}, Forum,
-        QStringLiteral("(id, id2, text, op) the forum: 0 the tree in `dspDop`; 1 a rubric; 2 a node renamed or "
-                       "moved; 3 a node deleted; 4 a theme with its first message in `dspDop`; 10 the theme's "
-                       "messages in `dspDop` (marks it read); 11 a new message in `dspDop`; 12 a message to change "
-                       "in `dspDop`; 13 a message deleted. Changes and deletions by the author only; no write in a "
-                       "read-only session, nor a read mark"));
     // Nothing but a writable session governs the forum: what one user writes another changes
     // not (the handler checks the author).
-    t.Writes(QStringLiteral("VDForum"), TWrites::OutsideModels,
-        GateByOperation(3, {1, 2, 3, 4, 11, 12, 13}, {10}, [](TCallContext& c) { return ReadOnlyRefusal(c); }));
+    const QList<TParamSpec> args = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::Int32)};
+    const QString forum = QStringLiteral("VDForum");
+    t.Add(forum, {0}, args, Reads(), Forum, QStringLiteral("op 0: the forum's tree in `dspDop`"));
+    t.Add(forum, {1}, args, WritesSharedRows(), Forum, QStringLiteral("op 1: a rubric"));
+    t.Add(forum, {2}, args, WritesSharedRows(), Forum, QStringLiteral("op 2: a node renamed or moved, by its author"));
+    t.Add(forum, {3}, args, WritesSharedRows(), Forum, QStringLiteral("op 3: a node deleted, by its author"));
+    t.Add(forum, {4}, args, WritesSharedRows(), Forum,
+        QStringLiteral("op 4: a theme with its first message in `dspDop`"));
+    t.Add(forum, {10}, args, OpensSharedRow(), Forum,
+        QStringLiteral("op 10: the theme's messages in `dspDop`; marks it read, but in a read-only session"));
+    t.Add(forum, {11}, args, WritesSharedRows(), Forum, QStringLiteral("op 11: a new message in `dspDop`"));
+    t.Add(forum, {12}, args, WritesSharedRows(), Forum,
+        QStringLiteral("op 12: a message to change in `dspDop`, by its author"));
+    t.Add(forum, {13}, args, WritesSharedRows(), Forum, QStringLiteral("op 13: a message deleted, by its author"));
 }

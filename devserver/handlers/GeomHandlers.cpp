@@ -99,18 +99,16 @@ TRemoteValue One(TCallContext& c)
 
 TRemoteValue AddNew(TCallContext& c)
 {
-    RequireWritable(c);
     const auto place = Places().constFind(&c.Session);
     if (place == Places().constEnd())
         throw EHandlerError(QStringLiteral("GeomTypes: не выбраны модель и контур конфигураций"));
     const int model = place->first;
     RequireModel(c, model);
-    QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO geom_types (IdObject, IdKontur, XYCount) VALUES (?, ?, 0)"),
+    const int id = InsertBlankRow(c, QStringLiteral("geom_types"),
+        QStringLiteral("INSERT INTO geom_types (IdObject, IdKontur, XYCount) VALUES (?, ?, 0)"),
         {model, place->second});
-    const int id = q.lastInsertId().toInt();
     if (id <= 0)
         throw EHandlerError(QStringLiteral("GeomTypes: конфигурация не создана"));
-    c.Session.AddBlankRow(QStringLiteral("geom_types"), id);
     TPreparedProvider p;
     p.Packet = c.Db.Select(QStringLiteral("SELECT Id, XYCount, XY FROM geom_types WHERE Id = ?"), {id}, Fields());
     p.Table = QStringLiteral("geom_types");
@@ -130,7 +128,6 @@ TRemoteValue AddNew(TCallContext& c)
 // A configuration that is already gone is no error: it is deleted either way.
 TRemoteValue Delete(TCallContext& c)
 {
-    RequireWritable(c);
     const int id = c.Int(0);
     const int model = ModelOf(c, id);
     if (model <= 0)
@@ -151,10 +148,12 @@ void AddNewGate(TCallContext& c)
 void DeleteGate(TCallContext& c)
 {
     const int model = ModelOf(c, c.Int(0));
-    if (model <= 0)
+    if (model <= 0) {
+        RequireWritable(c);
         c.WritesNothing = true; // gone already
-    else
+    } else {
         GateWrite(c, model, 0, TSchemeWrite::Editor);
+    }
 }
 
 TRemoteValue LoseNextGeom(TCallContext&)
@@ -170,23 +169,22 @@ void RegisterGeomHandlers(THandlerTable& t)
 {
     // GeomTypes(var id, mode)
     const QList<TParamSpec> args = {InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("GeomTypes"), {0}, args, Delete,
+    t.Add(QStringLiteral("GeomTypes"), {0}, args, WritesModelRows(DeleteGate), Delete,
         QStringLiteral("(var id, 0) deletes a geometric configuration"));
-    t.Add(QStringLiteral("GeomTypes"), {1}, args, AddNew,
+    t.Add(QStringLiteral("GeomTypes"), {1}, args, WritesModelRows(AddNewGate), AddNew,
         QStringLiteral("(0, 1) a new geometric configuration with a server id in the place last listed, prepared in "
                        "`dspPotrSystem` to fill and apply"));
-    t.Writes(QStringLiteral("GeomTypes"), {{0}}, TWrites::ModelRows, DeleteGate);
-    t.Writes(QStringLiteral("GeomTypes"), {{1}}, TWrites::ModelRows, AddNewGate);
-    t.Add(QStringLiteral("DoQuery"), {2}, DoQueryArgs(), List,
+    t.Add(QStringLiteral("DoQuery"), {2}, DoQueryArgs(), Reads(), List,
         QStringLiteral(
             "the geometric configurations of the model and contour in `dspPotrSystem` (`Id`, `XYCount`, `XY`); "
             "an outline never written is not listed"));
-    t.Add(QStringLiteral("DoQuery"), {3}, DoQueryArgs(), One, QStringLiteral("one geometric configuration by id"));
+    t.Add(QStringLiteral("DoQuery"), {3}, DoQueryArgs(), Reads(), One,
+        QStringLiteral("one geometric configuration by id"));
 }
 
 void RegisterGeomTestHooks(THandlerTable& t)
 {
-    t.Add(QStringLiteral("Test_LoseNextGeom"), {}, LoseNextGeom,
+    t.Add(QStringLiteral("Test_LoseNextGeom"), {}, ForTests(), LoseNextGeom,
         QStringLiteral("the next new geometric configuration loses its row right after it is prepared, so that the "
                        "client's write of it is refused"));
 }

@@ -1,10 +1,13 @@
 #include "handlers/Handlers.h"
 
 #include "gate/Models.h"
+#include "handlers/HookState.h"
+#include "storage/Storage.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <csignal>
 
 TCallContext::TCallContext(TServerPort& server, TSessionPort& session, qint64 callId, const QString& method,
     const QList<TRemoteValue>& args, const QList<int>& byRef)
@@ -194,6 +197,15 @@ const QHash<QString, TCodedMethod>& CodedMethods()
         {QStringLiteral("kotel"), {{3}, RequireUserGuard, QStringLiteral("Kotel: неизвестная операция %1")}},
         {QStringLiteral("getistokinfo"), {{4}, RequireUserGuard, QStringLiteral("GetIstokInfo: неизвестный режим %1")}},
         {QStringLiteral("images"), {{1}, RequireUserGuard, QStringLiteral("Images: неизвестная операция %1")}},
+        {QStringLiteral("networktypeparams"),
+            {{1}, RequireUserGuard, QStringLiteral("NetworkTypeParams: неизвестный режим %1")}},
+        {QStringLiteral("mater"), {{1}, RequireUserGuard, QStringLiteral("Mater: неизвестная операция %1")}},
+        {QStringLiteral("cities"), {{1}, RequireUserGuard, QStringLiteral("Cities: неизвестная операция %1")}},
+        {QStringLiteral("vdforum"), {{3}, RequireUserGuard, QStringLiteral("VDForum: неизвестная операция %1")}},
+        {QStringLiteral("normuchteplopoterilist"),
+            {{2}, RequireUserGuard, QStringLiteral("NormUchTeploPoteriList: неизвестная операция %1")}},
+        {QStringLiteral("normuchteplopoteri"),
+            {{3}, RequireUserGuard, QStringLiteral("NormUchTeploPoteri: неизвестная операция %1")}},
     };
     return methods;
 }
@@ -244,25 +256,71 @@ QString Cell(QString text)
 
 } // namespace
 
-void THandlerTable::Add(
-    const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about, const char* file)
+TRowWrites Reads()
+{
+    return {TWrites::Nothing, nullptr};
+}
+TRowWrites WritesModelRows(TWriteGateFn gate)
+{
+    return {TWrites::ModelRows, std::move(gate)};
+}
+TRowWrites WritesOutsideModels(TWriteGateFn gate)
+{
+    return {TWrites::OutsideModels, std::move(gate)};
+}
+TRowWrites WritesSharedRows()
+{
+    return {TWrites::SharedRows, GateRefusedBy(ReadOnlyRefusalOf)};
+}
+TRowWrites OpensSharedRow()
+{
+    return {TWrites::SharedRows, GateNewRowFor(ReadOnlyRefusalOf)};
+}
+TRowWrites WritesOwnSettings()
+{
+    return {TWrites::OwnSettings, nullptr};
+}
+TRowWrites OpensOwnSettings()
+{
+    return {TWrites::OwnSettings, [](TCallContext& c) { c.WritesNothing = c.Caller.ReadOnly(); }};
+}
+TRowWrites WritesResults(TWriteGateFn gate)
+{
+    return {TWrites::Results, std::move(gate)};
+}
+TRowWrites ForTests()
+{
+    return {TWrites::TestHook, nullptr};
+}
+
+void THandlerTable::Add(const QString& name, QList<TParamSpec> params, TRowWrites writes, THandlerFn fn,
+    const QString& about, const char* file)
 {
     if (CodedMethod(name))
         Fatal(QStringLiteral("%1 takes an operation code").arg(name));
-    Insert({name, {}, std::move(params), std::move(fn), RelativeFile(file), about});
+    Insert({name, {}, std::move(params), std::move(fn), RelativeFile(file), about}, std::move(writes));
 }
 
-void THandlerTable::Add(const QString& name, QList<int> code, QList<TParamSpec> params, THandlerFn fn,
-    const QString& about, const char* file)
+void THandlerTable::Add(const QString& name, QList<int> code, QList<TParamSpec> params, TRowWrites writes,
+    THandlerFn fn, const QString& about, const char* file)
 {
     const TCodedMethod* coded = CodedMethod(name);
     if (!coded || coded->CodeArgsFor(params.size()).size() != code.size())
         Fatal(QStringLiteral("%1 %2: not the method's operation code").arg(name, CodeText(code)));
-    Insert({name, std::move(code), std::move(params), std::move(fn), RelativeFile(file), about});
+    Insert({name, std::move(code), std::move(params), std::move(fn), RelativeFile(file), about}, std::move(writes));
 }
 
-void THandlerTable::Insert(TMethodDef def)
+void THandlerTable::Insert(TMethodDef def, TRowWrites writes)
 {
+    // The factories of TRowWrites give the gated kinds their gate; a null one passed to them is a
+    // row that would be refused at every call.
+    const TWrites what = writes.What();
+    const bool gated = what == TWrites::ModelRows || what == TWrites::OutsideModels || what == TWrites::SharedRows ||
+        what == TWrites::Results;
+    if (gated && !writes.Gate())
+        Fatal(QStringLiteral("%1 %2: a writing row without its write gate").arg(def.Name, CodeText(def.Code)));
+    def.Writes = writes.What();
+    def.WriteGate = writes.Gate();
     // Two rows for one operation would leave one of them silently unused.
     QMap<QList<int>, TMethodDef>& rows = fMethods[def.Name.toLower()];
     if (rows.contains(def.Code))
@@ -341,23 +399,6 @@ void THandlerTable::KeepReadAheads(const QString& name, const QList<int>& code)
         (*method)[code].KeepsReadAheads = true;
 }
 
-void THandlerTable::Writes(const QString& name, const QList<QList<int>>& codes, TWrites what, TWriteGateFn gate)
-{
-    const auto method = fMethods.find(name.toLower());
-    for (const QList<int>& code : codes) {
-        if (method == fMethods.end() || !method->contains(code))
-            Fatal(QStringLiteral("%1 %2: no such row to declare its writes").arg(name, CodeText(code)));
-        TMethodDef& def = (*method)[code];
-        def.Writes = what;
-        def.WriteGate = gate;
-    }
-}
-
-void THandlerTable::Writes(const QString& name, TWrites what, TWriteGateFn gate)
-{
-    Writes(name, {QList<int> {}}, what, gate);
-}
-
 QList<TMethodDef> THandlerTable::Rows() const
 {
     QList<TMethodDef> rows;
@@ -402,6 +443,20 @@ QString THandlerTable::Markdown() const
                          Cell(def.About));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int InsertBlankRow(TCallContext& c, const QString& table, const QString& insertSql, const QVariantList& params)
+{
+    return InTransaction(c.Db, [&] {
+        const int id = c.Db.Exec(insertSql, params).lastInsertId().toInt();
+        if (id <= 0)
+            return 0;
+        // A test's crash between the row and its listing, where a kill would land.
+        if (c.Server.Hooks().TakeCrashAfterBlankRow(table))
+            std::raise(SIGKILL);
+        c.Session.AddBlankRow(table, id);
+        return id;
+    });
 }
 
 void RegisterAllHandlers(THandlerTable& t, bool testHooks)

@@ -12,6 +12,8 @@
 #include "platform/remote/RemoteValue.h"
 
 #include <QHash>
+#include <QCborMap>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -152,8 +154,9 @@ private:
 
 using THandlerFn = std::function<TRemoteValue(TCallContext&)>;
 
-// What a row of the method table writes. For every kind but Nothing the dispatcher runs the row's
-// write gate before its handler (after the method's guard), so that no handler can forget it.
+// What a row of the method table writes. For every kind but Nothing and TestHook the dispatcher
+// runs the row's write gate before its handler (after the method's guard), so that no handler
+// can forget it; the handler writes only what its gate let through.
 enum class TWrites {
     // Reads only. A provider it opens for writing carries its own gate (GateProvider, or the
     // refusal of its rule), which its apply passes.
@@ -165,17 +168,65 @@ enum class TWrites {
     // refused.
     ModelRows,
     // Rows that lie in no model (a directory, the address book, a building and its tenants kept by
-    // address, the users, the forum): the gate checks the rule that governs them alone.
+    // address, the users, the forum, a new model): the gate checks the rule that governs them
+    // alone.
     OutsideModels,
-    // The session user's own settings, files and layer flags: a logged-in session; what more
-    // (a writable session) the handler asks for itself.
+    // Rows in no model that no rule of a role governs (the forum, the list of pipe materials): any
+    // session that is not read-only writes them; the gate refuses a read-only one, or finds that
+    // the call writes nothing for it.
+    SharedRows,
+    // The session user's own settings, files and layer flags: a logged-in session that is not
+    // read-only, unless the row's gate finds that the call writes nothing.
     OwnSettings,
-    // What a calculation derives from a model and stores beside it (results, adjustments): a
-    // logged-in session; the handler decides the rest.
+    // What a calculation derives from a model and stores beside it (results, adjustments): the
+    // gate checks the session and the rule that may store them, or finds that the call stores
+    // nothing.
     Results,
+    // A test hook (devserver --test-hooks only): no client calls it.
+    TestHook,
 };
 QString WritesName(TWrites w);
 using TWriteGateFn = std::function<void(TCallContext&)>;
+
+// What a row writes and the gate the dispatcher runs before its handler, as every row says where
+// it is added (THandlerTable::Add). Made only by the functions below: a row cannot leave it out,
+// and a row that writes a model's rows, rows in no model or results cannot leave out its gate.
+class TRowWrites
+{
+public:
+    TWrites What() const { return fWhat; }
+    const TWriteGateFn& Gate() const { return fGate; }
+
+private:
+    TRowWrites(TWrites what, TWriteGateFn gate) : fWhat(what), fGate(std::move(gate)) {}
+    friend TRowWrites Reads();
+    friend TRowWrites WritesModelRows(TWriteGateFn gate);
+    friend TRowWrites WritesOutsideModels(TWriteGateFn gate);
+    friend TRowWrites WritesSharedRows();
+    friend TRowWrites OpensSharedRow();
+    friend TRowWrites WritesOwnSettings();
+    friend TRowWrites OpensOwnSettings();
+    friend TRowWrites WritesResults(TWriteGateFn gate);
+    friend TRowWrites ForTests();
+    TWrites fWhat;
+    TWriteGateFn fGate;
+};
+// Reads only (a provider it opens for writing carries its own gate).
+TRowWrites Reads();
+TRowWrites WritesModelRows(TWriteGateFn gate);
+TRowWrites WritesOutsideModels(TWriteGateFn gate);
+// Shared rows, refused to a read-only session; and an open that makes a new shared row only for a
+// session that is not read-only (the handler makes none where the call writes nothing).
+TRowWrites WritesSharedRows();
+TRowWrites OpensSharedRow();
+// The user's own settings: refused to a read-only session.
+TRowWrites WritesOwnSettings();
+// An open of the user's own settings row that makes the row for the apply to find: a read-only
+// session reads it, and the call writes nothing (c.WritesNothing).
+TRowWrites OpensOwnSettings();
+TRowWrites WritesResults(TWriteGateFn gate);
+// A test hook (devserver --test-hooks): it may set rows up for a test; no session needs to log in.
+TRowWrites ForTests();
 struct TMethodDef;
 // The row's handler behind its write gate (WriteGate.cpp), as the dispatcher runs it.
 THandlerFn WithWriteGate(const TMethodDef& def);
@@ -183,13 +234,28 @@ THandlerFn WithWriteGate(const TMethodDef& def);
 // table is made, not at the first write, so that a server holds the same descriptors when idle
 // before and after its first call.
 void OpenCallLog();
-// The write gate of a method whose operation argument (at opArg) picks what a call does, where
-// the method has no row per operation: for an operation of `writes` the refusal, when there is
-// one, refuses the call; for one of `makesRowForWriter` (an open that makes a new row only for a
-// session that may write it) it marks the call as one that writes nothing, and the handler makes
-// no row; any other operation only reads.
-TWriteGateFn GateByOperation(
-    int opArg, QList<int> writes, QList<int> makesRowForWriter, std::function<QString(TCallContext&)> refusal);
+// Whether the log of writing calls is kept.
+bool CallLogKept();
+// The rows the connection has changed so far (its triggers' changes too).
+qint64 RowsChangedSoFar(TStorage& db);
+// The call as made (method, arguments, the session's model), as the log names the open that
+// prepared a provider an apply writes through.
+QJsonObject MadeCallLine(const QString& method, const QList<TRemoteValue>& args, const QList<int>& byRef, int model);
+// Logs an apply that reached the provider's rows: the open that prepared the provider (empty when
+// none is known), the model whose gate the provider carries (0: rows in no model), the rows of
+// the apply frame ("ins", "upd", "del"), the rows it changed and its refusal (the first row's
+// refusal where rows were refused).
+void LogApply(const QJsonObject& open, const QString& provider, int providerModel, const QCborMap& frame,
+    qint64 changed, const QString& error, int model);
+// The refusal of a write of rows in no model: the rule that governs them, or a read-only session
+// where nothing but a writable session does; empty when the session may write.
+using TRefusalFn = std::function<QString(TCallContext&)>;
+QString ReadOnlyRefusalOf(TCallContext& c);
+// The gate of a row whose refusal, when there is one, refuses the call.
+TWriteGateFn GateRefusedBy(TRefusalFn refusal);
+// The gate of an open that makes a new row in no model only for a session that may write it: for
+// any other it marks the call as one that writes nothing, and the handler makes no row.
+TWriteGateFn GateNewRowFor(TRefusalFn refusal);
 
 // One row of the method table: a method, or one operation of a method whose
 // operation-code arguments pick the row (the positions are fixed per method in
@@ -212,7 +278,7 @@ struct TMethodDef
     // first packets are read): it neither gives them up when it comes nor when it is answered.
     bool KeepsReadAheads = false;
     // What the row writes, and the gate the dispatcher runs before Fn (the row's write gate;
-    // required for ModelRows and OutsideModels).
+    // required for ModelRows and OutsideModels): as the row was added.
     TWrites Writes = TWrites::Nothing;
     TWriteGateFn WriteGate = nullptr;
 };
@@ -221,11 +287,11 @@ class THandlerTable
 {
 public:
     // A method without an operation code. The file defaults to the caller's.
-    void Add(const QString& name, QList<TParamSpec> params, THandlerFn fn, const QString& about,
+    void Add(const QString& name, QList<TParamSpec> params, TRowWrites writes, THandlerFn fn, const QString& about,
         const char* file = __builtin_FILE());
     // One operation of a method with an operation code.
-    void Add(const QString& name, QList<int> code, QList<TParamSpec> params, THandlerFn fn, const QString& about,
-        const char* file = __builtin_FILE());
+    void Add(const QString& name, QList<int> code, QList<TParamSpec> params, TRowWrites writes, THandlerFn fn,
+        const QString& about, const char* file = __builtin_FILE());
 
     // The row that answers a call, by name (case-insensitive, as late binding by
     // name is) and the values of the operation-code arguments; nothing for an
@@ -239,10 +305,6 @@ public:
     void RunInBackground(const QString& name, const QList<int>& code);
     // The row of that operation code keeps the reads ahead (TMethodDef::KeepsReadAheads).
     void KeepReadAheads(const QString& name, const QList<int>& code);
-    // What the rows of those operation codes (every row of the method without codes) write, and
-    // their write gate (TMethodDef::Writes, WriteGate).
-    void Writes(const QString& name, const QList<QList<int>>& codes, TWrites what, TWriteGateFn gate = nullptr);
-    void Writes(const QString& name, TWrites what, TWriteGateFn gate = nullptr);
 
     // Every row, ordered by name and code.
     QList<TMethodDef> Rows() const;
@@ -253,9 +315,15 @@ public:
     static QString CheckArgs(const TMethodDef& m, const QList<TRemoteValue>& args, const QList<int>& byRef);
 
 private:
-    void Insert(TMethodDef def);
+    void Insert(TMethodDef def, TRowWrites writes);
     QHash<QString, QMap<QList<int>, TMethodDef>> fMethods; // by lower-case name, then code
 };
+
+// Stores a new row for the client to fill (insertSql with params; its id) and lists it as blank
+// (TSessionPort::AddBlankRow) in one transaction: a server stopped in between leaves neither a
+// blank row that is not listed, to survive every start, nor a listing without its row. The row's
+// id; 0 when none was made.
+int InsertBlankRow(TCallContext& c, const QString& table, const QString& insertSql, const QVariantList& params);
 
 // Every method group; the test hooks only when asked for.
 void RegisterAllHandlers(THandlerTable& t, bool testHooks);

@@ -40,6 +40,11 @@ public:
     // Whether this write of the provider is the one to refuse; counts it.
     bool TakeApplyRefusal(const QString& provider);
 
+    // The server's process is killed (SIGKILL) right after the next blank row of the table is
+    // stored, before it is listed as blank, as a kill landing there would.
+    void CrashAfterBlankRow(const QString& table) { fCrashAfterBlankRow.insert(table.toLower()); }
+    bool TakeCrashAfterBlankRow(const QString& table) { return fCrashAfterBlankRow.remove(table.toLower()); }
+
     // The next open of the provider that is answered in parts fails after its first part.
     void FailOpenAfterPart(const QString& provider) { fFailAfterPart.insert(provider.toLower()); }
     bool TakeOpenPartFailure(const QString& provider) { return fFailAfterPart.remove(provider.toLower()); }
@@ -56,6 +61,7 @@ private:
     QHash<QString, TCallbackCall> fCallback;
     QHash<QString, int> fRefuse; // by provider: writes to go until the refused one
     QSet<QString> fFailAfterPart; // providers
+    QSet<QString> fCrashAfterBlankRow; // tables
 };
 
 // Holds the calls answered in the background at their end, their read still

@@ -123,16 +123,14 @@ TRemoteValue ImageDelete(TCallContext& c)
 void RegisterImageHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> args = {InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("Images"), {kImageList}, args, ImageList,
+    t.Add(QStringLiteral("Images"), {kImageList}, args, Reads(), ImageList,
         QStringLiteral("op 0: the object's images in `dspDop` (`Id`, `Caption`, `WhenLoaded`, `PreviewImg`)"));
-    t.Add(QStringLiteral("Images"), {kImageNew}, args, ImageNew,
+    t.Add(QStringLiteral("Images"), {kImageNew}, args, WritesModelRows(NewImageGate), ImageNew,
         QStringLiteral("op 1: a new image record of the object last listed, its row in `dspDop` to fill, under "
                        "\"Dat_Images\"; its id"));
-    t.Add(QStringLiteral("Images"), {kImageEdit}, args, ImageEdit,
+    t.Add(QStringLiteral("Images"), {kImageEdit}, args, Reads(), ImageEdit,
         QStringLiteral("op 2: the image's row in `dspDop` to edit (files of at most 200 000 bytes), under "
                        "\"Dat_Images\""));
-    t.Add(QStringLiteral("Images"), {kImageDelete}, args, ImageDelete,
+    t.Add(QStringLiteral("Images"), {kImageDelete}, args, WritesModelRows(DeleteImageGate), ImageDelete,
         QStringLiteral("op 3: the image deleted, under \"Dat_Images\""));
-    t.Writes(QStringLiteral("Images"), {{kImageNew}}, TWrites::ModelRows, NewImageGate);
-    t.Writes(QStringLiteral("Images"), {{kImageDelete}}, TWrites::ModelRows, DeleteImageGate);
 }

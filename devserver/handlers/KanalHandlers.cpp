@@ -416,28 +416,24 @@ void GetUchDataGuard(TCallContext& c)
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement, GetUchData).
 void RegisterKanalHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(), KanalRows,
+    t.Add(QStringLiteral("DoQuery"), {kCodeKanalSection}, DoQueryArgs(),
+        WritesModelRows(DoQueryOpenGate(kTipKanal, TSchemeWrite::Passport)), KanalRows,
         QStringLiteral("a channel's scheme row in `dspSchema` and its section row in `dspUchastki` (ends and `Dlina` "
                        "writable, the end objects' names)"));
-    t.Writes(QStringLiteral("DoQuery"), {{kCodeKanalSection}}, TWrites::ModelRows,
-        DoQueryOpenGate(kTipKanal, TSchemeWrite::Passport));
-    t.Add(QStringLiteral("CopyElement"), {kCopyPipe}, CopyElementArgs(), CopyLine,
+    t.Add(QStringLiteral("CopyElement"), {kCopyPipe}, CopyElementArgs(), WritesModelRows(CopyElementGate), CopyLine,
         QStringLiteral("the second part of a split pipe: a copy with its section data and channel; its id the answer"));
-    t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), CopyLine,
+    t.Add(QStringLiteral("CopyElement"), {kCopyKanal}, CopyElementArgs(), WritesModelRows(CopyElementGate), CopyLine,
         QStringLiteral("the second part of a split channel: a copy with its section data; its id the answer"));
-    t.Writes(QStringLiteral("CopyElement"), {{kCopyPipe}, {kCopyKanal}}, TWrites::ModelRows, CopyElementGate);
     const QString uchData = QStringLiteral("GetUchData");
     const QList<TParamSpec> uchDataArgs = {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(uchData, {1}, uchDataArgs, ListCarried,
+    t.Add(uchData, {1}, uchDataArgs, Reads(), ListCarried,
         QStringLiteral("the pipes laid in a channel in `dspDop` (`Id2D`, `IdNetwork`, `CapNetwork`, the end names)"));
-    t.Add(uchData, {5}, uchDataArgs, AddChilds,
+    t.Add(uchData, {5}, uchDataArgs, WritesModelRows(AddChildsGate), AddChilds,
         QStringLiteral(
             "makes a pipe in every network type the channel carries none of yet; the new ones in `dspDop` (`Id`)"));
     t.Add(
-        uchData, {6}, uchDataArgs, [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id")); },
+        uchData, {6}, uchDataArgs, Reads(), [](TCallContext& c) { return ListChilds(c, QStringLiteral("Id")); },
         QStringLiteral("the pipes laid in a channel in `dspDop` (`Id`)"));
-    t.Add(uchData, {kDeleteChilds}, uchDataArgs, DeleteChilds,
+    t.Add(uchData, {kDeleteChilds}, uchDataArgs, WritesModelRows(DeleteChildsGate), DeleteChilds,
         QStringLiteral("deletes the pipes laid in a channel, also one already deleted; their ids in one row (`Ids`)"));
-    t.Writes(uchData, {{5}}, TWrites::ModelRows, AddChildsGate);
-    t.Writes(uchData, {{kDeleteChilds}}, TWrites::ModelRows, DeleteChildsGate);
 }

@@ -196,10 +196,10 @@ TRemoteValue IstokInfo(TCallContext& c)
                                        "IdNetwork = ?"),
                 {id, network}, design)));
 
-    // The pump group's record is made for a session that may write it, for the apply to find; the
-    // others read the defaults.
+    // The pump group's record is made for a session that may write it (the write gate tells), for
+    // the apply to find; the others read the defaults.
     const QString why = SourceWriteRefusal(c, source, kPumpsRule);
-    if (why.isEmpty() && HasRegimeOn(c, id, network))
+    if (c.ModelWriteGated && HasRegimeOn(c, id, network))
         c.Db.Exec(
             QStringLiteral("INSERT OR IGNORE INTO istok_pumps (IdIstok, IdNetwork) VALUES (?, ?)"), {id, network});
     const QStringList keys = {QStringLiteral("IdIstok"), QStringLiteral("IdNetwork")};
@@ -229,31 +229,36 @@ TRemoteValue IstokInfo(TCallContext& c)
     return {};
 }
 
+// The open of the pump group makes its record only for a session that may write it.
+void PumpGroupGate(TCallContext& c)
+{
+    const TSchemeRowRef source = BoilerHouse(c, QStringLiteral("GetIstokInfo"), c.Int(0));
+    GateWriteIfAllowed(c, source.Model, SchemTip::Kotel, TSchemeWrite::Passport, RuleWriteRefusal(c, kPumpsRule));
+}
+
 } // namespace
 
 // The client calls these through src/passports/engine/PassportCalls.h and the boiler house
 // passport's opening (src/scheme/objects/SchemCalls.h).
 void RegisterKotelHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("DoQuery"), {701}, DoQueryArgs(), KotelPassportRows,
+    t.Add(QStringLiteral("DoQuery"), {701}, DoQueryArgs(),
+        WritesModelRows(DoQueryOpenGate(SchemTip::Kotel, TSchemeWrite::Passport)), KotelPassportRows,
         QStringLiteral("a boiler house's passport: scheme row in `dspSchema` and information row in `dspPotrSystem`, "
                        "writable under \"Kot_Dat_...\""));
-    t.Writes(QStringLiteral("DoQuery"), {{701}}, TWrites::ModelRows,
-        DoQueryOpenGate(SchemTip::Kotel, TSchemeWrite::Passport));
     const QList<TParamSpec> kotelArgs = {
         Ref(T::Int32), InOrRef(T::Int32), InEither(T::Int32, T::WideString), In(T::Int32)};
-    t.Add(QStringLiteral("Kotel"), {kList}, kotelArgs, BoilerList,
+    t.Add(QStringLiteral("Kotel"), {kList}, kotelArgs, Reads(), BoilerList,
         QStringLiteral("the boilers of a boiler house in `dspSpisok`"));
-    t.Add(QStringLiteral("Kotel"), {kRecord}, kotelArgs, BoilerRecord,
+    t.Add(QStringLiteral("Kotel"), {kRecord}, kotelArgs, Reads(), BoilerRecord,
         QStringLiteral("one boiler's record in `dspSpisok`, writable under \"Kot_Dat_Kotlu\""));
-    t.Add(QStringLiteral("Kotel"), {kNew}, kotelArgs, NewBoiler,
+    t.Add(QStringLiteral("Kotel"), {kNew}, kotelArgs, WritesModelRows(NewBoilerGate), NewBoiler,
         QStringLiteral("a new boiler stored; its record in `dspSpisok`; its id"));
-    t.Add(QStringLiteral("Kotel"), {kDelete}, kotelArgs, DeleteBoiler,
+    t.Add(QStringLiteral("Kotel"), {kDelete}, kotelArgs, WritesModelRows(DeleteBoilerGate), DeleteBoiler,
         QStringLiteral("a boiler (its id as a number or text) deleted"));
-    t.Writes(QStringLiteral("Kotel"), {{kNew}}, TWrites::ModelRows, NewBoilerGate);
-    t.Writes(QStringLiteral("Kotel"), {{kDelete}}, TWrites::ModelRows, DeleteBoilerGate);
     t.Add(QStringLiteral("GetIstokInfo"), {4},
-        {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)}, IstokInfo,
+        {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)}, WritesModelRows(PumpGroupGate),
+        IstokInfo,
         QStringLiteral("a source's pump group on a network type: `dspDop` (`Geo`, `SoprSP`), `dspUchInfo` (`RashodP`, "
                        "`NaporP`, `NaporO`), `dspPotrInfo` writable under \"Kot_Dat_Nas\""));
 }

@@ -29,13 +29,6 @@ using T = TValueType;
 
 const QString kMethod = QStringLiteral("Layers");
 
-void RequireLayerRights(TCallContext& c, const QString& rule)
-{
-    RequireWritable(c);
-    if (RoleAccess(c.Db, c.Session.RoleId(), rule) != 2)
-        throw EHandlerError(QStringLiteral("Layers: нет прав (%1)").arg(rule));
-}
-
 void RequireLayer(TCallContext& c, int model, int layer)
 {
     if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM layers WHERE IdObject = ? AND Id = ?"), {model, layer}).next())
@@ -84,7 +77,6 @@ TRemoteValue List(TCallContext& c, int user, int model)
 TRemoteValue Add(TCallContext& c, int model)
 {
     RequireModel(c, model);
-    RequireLayerRights(c, kMethod);
     return InTransaction(c.Db, [&] {
         QSqlQuery q =
             c.Db.Exec(QStringLiteral("SELECT COALESCE(MAX(Id), 0) + 1 FROM layers WHERE IdObject = ?"), {model});
@@ -99,7 +91,6 @@ TRemoteValue Add(TCallContext& c, int model)
 TRemoteValue Store(TCallContext& c, int model, int layer)
 {
     RequireModel(c, model);
-    RequireLayerRights(c, kMethod);
     RequireLayer(c, model, layer);
     c.Db.Exec(QStringLiteral("UPDATE layers SET Caption = COALESCE(?, ''), IsLocked = ?, IsVisible = ? "
                              "WHERE IdObject = ? AND Id = ?"),
@@ -110,7 +101,6 @@ TRemoteValue Store(TCallContext& c, int model, int layer)
 TRemoteValue Delete(TCallContext& c, int model, int layer)
 {
     RequireModel(c, model);
-    RequireLayerRights(c, kMethod);
     RequireLayer(c, model, layer);
     try {
         return InTransaction(c.Db, [&] {
@@ -135,7 +125,7 @@ TRemoteValue Settings(TCallContext& c, int user)
 {
     // The row is made on first use so that apply has one to update; a
     // read-only session gets an empty value and cannot write it back.
-    if (!c.Session.ReadOnly())
+    if (!c.WritesNothing)
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO user_layers (UserId, Layers) VALUES (?, X'')"), {user});
     const QList<TFieldDef> fields = {TFieldDef {QStringLiteral("UserId"), T::Int32, 0, true},
         TFieldDef {QStringLiteral("Layers"), T::Bytes, 0, false}};
@@ -170,7 +160,6 @@ QVariantList ParseIds(const QString& text)
 TRemoteValue Move(TCallContext& c, int model, int layer, const QString& table)
 {
     RequireModel(c, model);
-    RequireLayerRights(c, QStringLiteral("fn_Edit"));
     RequireLayer(c, model, layer);
     const QVariantList ids = ParseIds(c.Str(3));
     InTransaction(c.Db, [&] {
@@ -239,28 +228,27 @@ void RegisterLayerHandlers(THandlerTable& t)
     const QList<TParamSpec> args = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32),
         InEither(T::Int32, T::Bool16), InEither(T::Int32, T::Bool16), In(T::WideString)};
     t.Add(
-        kMethod, {1}, args, [](TCallContext& c) { return List(c, c.Session.UserId(), Model(c)); },
+        kMethod, {1}, args, Reads(), [](TCallContext& c) { return List(c, c.Session.UserId(), Model(c)); },
         QStringLiteral("a model's layers in `dspDop` (`Id`, `Cap`, `IsVisible`, `IsLocked`), the user's settings over "
                        "the layers' own flags"));
     t.Add(
-        kMethod, {2}, args, [](TCallContext& c) { return Add(c, Model(c)); },
+        kMethod, {2}, args, WritesModelRows(LayerGate), [](TCallContext& c) { return Add(c, Model(c)); },
         QStringLiteral("adds a layer with the caption and flags; its id"));
     t.Add(
-        kMethod, {4}, args, [](TCallContext& c) { return Store(c, Model(c), Layer(c)); },
+        kMethod, {4}, args, WritesModelRows(LayerGate), [](TCallContext& c) { return Store(c, Model(c), Layer(c)); },
         QStringLiteral("stores a layer's caption and flags"));
     t.Add(
-        kMethod, {5}, args, [](TCallContext& c) { return Delete(c, Model(c), Layer(c)); },
+        kMethod, {5}, args, WritesModelRows(LayerGate), [](TCallContext& c) { return Delete(c, Model(c), Layer(c)); },
         QStringLiteral("deletes a layer: 0; 1 the base layer, 2 it holds elements, 10 failed"));
     t.Add(
-        kMethod, {11}, args, [](TCallContext& c) { return Settings(c, c.Session.UserId()); },
+        kMethod, {11}, args, OpensOwnSettings(), [](TCallContext& c) { return Settings(c, c.Session.UserId()); },
         QStringLiteral("the user's layer settings row in `dspDop` (`UserId`, `Layers`), written back by apply"));
     t.Add(
-        kMethod, {12}, args, [](TCallContext& c) { return Move(c, Model(c), Layer(c), QStringLiteral("scheme_rows")); },
+        kMethod, {12}, args, WritesModelRows(MoveGate),
+        [](TCallContext& c) { return Move(c, Model(c), Layer(c), QStringLiteral("scheme_rows")); },
         QStringLiteral("moves the scheme elements \"(id,id,...)\" of the model into the layer"));
     t.Add(
-        kMethod, {13}, args, [](TCallContext& c) { return Move(c, Model(c), Layer(c), QStringLiteral("texts")); },
+        kMethod, {13}, args, WritesModelRows(MoveGate),
+        [](TCallContext& c) { return Move(c, Model(c), Layer(c), QStringLiteral("texts")); },
         QStringLiteral("moves the texts \"(id,id,...)\" of the model into the layer"));
-    t.Writes(kMethod, {{2}, {4}, {5}}, TWrites::ModelRows, LayerGate);
-    t.Writes(kMethod, {{12}, {13}}, TWrites::ModelRows, MoveGate);
-    t.Writes(kMethod, {{11}}, TWrites::OwnSettings);
 }

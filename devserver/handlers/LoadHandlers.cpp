@@ -364,11 +364,9 @@ TRemoteValue OneText(TCallContext& c, bool remove)
         if (remove)
             return {};
         model = SessionModel(c);
-        id = c.Db.Exec(QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network})
-                 .lastInsertId()
-                 .toInt();
+        id = InsertBlankRow(c, QStringLiteral("texts"),
+            QStringLiteral("INSERT INTO texts (IdObject, IdNetwork) VALUES (?, ?)"), {model, network});
         c.SetRef(0, id);
-        c.Session.AddBlankRow(QStringLiteral("texts"), id);
     } else {
         const std::optional<int> owner = TextModel(c, id);
         if (!owner) {
@@ -569,43 +567,43 @@ void RegisterLoadHandlers(THandlerTable& t)
     const QList<TParamSpec> loadArgs = {
         Ref(T::Int32), In(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
     t.Add(
-        load, {kElements}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kElements); },
+        load, {kElements}, loadArgs, Reads(), [](TCallContext& c) { return LoadPacket(c, kElements); },
         QStringLiteral("a packet of the scheme elements of a model or contour in `dspSchema`, after the last id"));
     t.Add(
-        load, {kPipeLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kPipeLabels); },
+        load, {kPipeLabels}, loadArgs, Reads(), [](TCallContext& c) { return LoadPacket(c, kPipeLabels); },
         QStringLiteral("a packet of the pipe labels, with the data of the pipe each labels"));
-    t.Add(load, {kCounts}, loadArgs, LoadCounts,
+    t.Add(load, {kCounts}, loadArgs, Reads(), LoadCounts,
         QStringLiteral("the count of the scheme rows per kind (`elTip`, `cnt`)"));
-    t.Add(load, {kPipeValves}, loadArgs, LoadValveMarks, QStringLiteral("the valve marks of the pipes' ends"));
-    t.Add(load, {kMuidChambers}, loadArgs, LoadMuidElements,
+    t.Add(load, {kPipeValves}, loadArgs, Reads(), LoadValveMarks, QStringLiteral("the valve marks of the pipes' ends"));
+    t.Add(load, {kMuidChambers}, loadArgs, Reads(), LoadMuidElements,
         QStringLiteral("the model's chambers for the identifier matching (`Id`, `Cod`, `Xo`, `Yo`) in `dspSchema`"));
-    t.Add(load, {kMuidSections}, loadArgs, LoadMuidElements,
+    t.Add(load, {kMuidSections}, loadArgs, Reads(), LoadMuidElements,
         QStringLiteral("the model's pipe sections for the identifier matching (origin, vertices, end nodes) in "
                        "`dspSchema`"));
     t.Add(
-        load, {kUchLabels}, loadArgs, [](TCallContext& c) { return LoadPacket(c, kUchLabels); },
+        load, {kUchLabels}, loadArgs, Reads(), [](TCallContext& c) { return LoadPacket(c, kUchLabels); },
         QStringLiteral("a packet of the section labels, with the length of the section each labels"));
     const QString texts = QStringLiteral("EditTxt");
     const QList<TParamSpec> textArgs = {InOrRef(T::Int32), Ref(T::Int32), In(T::Int32)};
-    t.Add(texts, {0}, textArgs, ListTexts,
+    t.Add(texts, {0}, textArgs, Reads(), ListTexts,
         QStringLiteral("the texts of the session's model for the network in `dspPotrInfo`"));
     t.Add(
-        texts, {1}, textArgs, [](TCallContext& c) { return OneText(c, false); },
+        texts, {1}, textArgs, WritesModelRows([](TCallContext& c) { TextGate(c, false); }),
+        [](TCallContext& c) { return OneText(c, false); },
         QStringLiteral("prepares one text's row in `dspPotrInfo`, creating it for an id <= 0"));
     t.Add(
-        texts, {2}, textArgs, [](TCallContext& c) { return OneText(c, true); },
+        texts, {2}, textArgs, WritesModelRows([](TCallContext& c) { TextGate(c, true); }),
+        [](TCallContext& c) { return OneText(c, true); },
         QStringLiteral("deletes a text; one already gone is no error"));
-    t.Writes(texts, {{1}}, TWrites::ModelRows, [](TCallContext& c) { TextGate(c, false); });
-    t.Writes(texts, {{2}}, TWrites::ModelRows, [](TCallContext& c) { TextGate(c, true); });
-    t.Add(QStringLiteral("GetUchParams"), {kLinksCode}, UchParamsArgs(), GetUchParams,
+    t.Add(QStringLiteral("GetUchParams"), {kLinksCode}, UchParamsArgs(), Reads(), GetUchParams,
         QStringLiteral("the pipes laid in each channel section of the session's model, in `dspDop` (`LinkId`, "
                        "`IdNetwork`, `cSign`, `PipeId`, the six diameters)"));
-    t.Add(QStringLiteral("TKarm"), {6}, {Ref(T::Int32), In(T::Int32), In(T::Int32)}, TKarm,
+    t.Add(QStringLiteral("TKarm"), {6}, {Ref(T::Int32), In(T::Int32), In(T::Int32)}, Reads(), TKarm,
         QStringLiteral("(var chamber, 0, 6): the valve marks of the pipes joined at the chamber, in `dspSpisok`"));
     const QList<TParamSpec> infoArgs = {InOrRef(T::WideString), In(T::Int32)};
-    t.Add(QStringLiteral("LoadInfo"), {0}, infoArgs, LoadRowsInfo,
+    t.Add(QStringLiteral("LoadInfo"), {0}, infoArgs, Reads(), LoadRowsInfo,
         QStringLiteral("the graphics of the listed scheme rows (\"(12,34)\") in `dspDop`"));
-    t.Add(QStringLiteral("LoadInfo"), {1}, infoArgs, LoadTextsInfo,
+    t.Add(QStringLiteral("LoadInfo"), {1}, infoArgs, Reads(), LoadTextsInfo,
         QStringLiteral("the graphics of the listed texts in `dspDop`"));
     // A whole model's rows take long to read; other sessions go on meanwhile.
     t.RunInBackground(load);

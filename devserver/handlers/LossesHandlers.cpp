@@ -299,31 +299,29 @@ TRemoteValue GetNormTempersPodPom(TCallContext& c)
 void RegisterLossesHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> sumArgs = {In(T::WideString), Ref(T::Int32), Ref(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("GetSumNagr"), {kSumHeating}, sumArgs, GetSumNagr,
+    t.Add(QStringLiteral("GetSumNagr"), {kSumHeating}, sumArgs, Reads(), GetSumNagr,
         QStringLiteral("the heating load of the consumers the source feeds on the network, Mcal/h"));
-    t.Add(QStringLiteral("GetSumNagr"), {kSumHotWater}, sumArgs, GetSumNagr,
+    t.Add(QStringLiteral("GetSumNagr"), {kSumHotWater}, sumArgs, Reads(), GetSumNagr,
         QStringLiteral("the parallel hot-water load of the consumers the source feeds on the network, Mcal/h"));
 
     const QList<TParamSpec> koefArgs = {Ref(T::Int32), In(T::Int32), InOrRef(T::Int32)};
-    t.Add(QStringLiteral("TeploKoef"), {0}, koefArgs, TeploKoefRead,
+    t.Add(QStringLiteral("TeploKoef"), {0}, koefArgs, Reads(), TeploKoefRead,
         QStringLiteral("the heat-use regimes of the model in `dspSpisok` (set 0), or one set, writable (fn_Edit)"));
-    t.Add(QStringLiteral("TeploKoef"), {1}, koefArgs, TeploKoefNew,
+    t.Add(QStringLiteral("TeploKoef"), {1}, koefArgs, WritesModelRows(KoefGate), TeploKoefNew,
         QStringLiteral("creates a heat-use regime in the model, its id by reference (fn_Edit)"));
-    t.Add(QStringLiteral("TeploKoef"), {3}, koefArgs, TeploKoefDelete,
+    t.Add(QStringLiteral("TeploKoef"), {3}, koefArgs, WritesModelRows(KoefGate), TeploKoefDelete,
         QStringLiteral("deletes a heat-use regime (fn_Edit)"));
 
     const QList<TParamSpec> temperArgs = {Ref(T::Int32), In(T::WideString), Ref(T::Int32), Ref(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("IstokTempers"), {1}, temperArgs, IstokTempersRead,
+    t.Add(QStringLiteral("IstokTempers"), {1}, temperArgs, Reads(), IstokTempersRead,
         QStringLiteral("the actual monthly values of the listed sources in `dspSpisok`"));
-    t.Add(QStringLiteral("IstokTempers"), {3}, temperArgs, IstokTempersCompute,
+    t.Add(QStringLiteral("IstokTempers"), {3}, temperArgs, WritesModelRows(IstokTempersGate), IstokTempersCompute,
         QStringLiteral("stores the schedules' supply and return temperatures of the listed sources (fn_Edit)"));
-    t.Writes(QStringLiteral("TeploKoef"), {{1}, {3}}, TWrites::ModelRows, KoefGate);
-    t.Writes(QStringLiteral("IstokTempers"), {{3}}, TWrites::ModelRows, IstokTempersGate);
 
     t.Add(QStringLiteral("PlotnostVoda"), {5},
-        {In(T::Int32), {T::Int32, true, false, false, T::Double}, In(T::Int32), In(T::Int32)}, PlotnostVoda,
+        {In(T::Int32), {T::Int32, true, false, false, T::Double}, In(T::Int32), In(T::Int32)}, Reads(), PlotnostVoda,
         QStringLiteral("(0, var temperature, 0, 5) the density of water, kg/m3"));
-    t.Add(QStringLiteral("GetNormTempersPodPom"), {Ref(T::Double), Ref(T::Double)}, GetNormTempersPodPom,
+    t.Add(QStringLiteral("GetNormTempersPodPom"), {Ref(T::Double), Ref(T::Double)}, Reads(), GetNormTempersPodPom,
         QStringLiteral("(var rooms, var basements) the air temperatures of rooms and basements, °C"));
 }
 

@@ -240,18 +240,24 @@ TRemoteValue CopyVariantInSteps(TCallContext& c, TNewModel m, const TCopySpec& w
     return TRemoteValue::Int32(variant);
 }
 
-TRemoteValue MakeVariant(TCallContext& c, bool byIstok)
+// A variant is a new model made from a model the role sees, under "Dat_Obj_Versions" (the access
+// item it is given checked as well).
+void NewVariantGate(TCallContext& c)
 {
-    c.RequireUser();
     RequireWritable(c);
     RequireAccess(c, QStringLiteral("Dat_Obj_Versions"), QStringLiteral("Новый вариант"));
+    AccessScope(c, c.Int(2), QStringLiteral("Dat_Obj_Acc"));
+}
+
+TRemoteValue MakeVariant(TCallContext& c, bool byIstok)
+{
     const std::optional<TModelRow> parent = VisibleModel(c, c.Int(0));
     if (!parent)
         throw EHandlerError(QStringLiteral("Объект/вариант %1 не найден").arg(c.Int(0)));
     TNewModel m;
     m.Parent = parent->Id;
     m.Caption = RequireCaption(c.Str(1));
-    m.AccessScope = AccessScope(c, c.Int(2), QStringLiteral("Dat_Obj_Acc"));
+    m.AccessScope = c.Int(2); // the gate has checked it
     m.IdRole = c.Session.RoleId();
     m.DopInfo = c.Str(3);
     m.IsNoDelete = c.Bool(6);
@@ -543,58 +549,60 @@ void RegisterModelHandlers(THandlerTable& t)
     const QList<TParamSpec> modelArgs = {InOrRef(T::Int32), InOrRef(T::Int32), InEither(T::Int32, T::Bool16),
         In(T::WideString), In(T::WideString), In(T::Bool16), In(T::Int32)};
     t.Add(
-        models, {0}, modelArgs, [](TCallContext& c) { return ListModels(c, false); },
+        models, {0}, modelArgs, Reads(), [](TCallContext& c) { return ListModels(c, false); },
         QStringLiteral("the models open to the role in `dspPotrSystem` (`Id`, `Caption`)"));
-    t.Add(models, {1}, modelArgs, NewBaseModel, QStringLiteral("a new base model; its id, -1 when the name is taken"));
-    t.Add(models, {3}, modelArgs, OneModel, QStringLiteral("one model in `dspDop`"));
-    t.Add(models, {4}, modelArgs, EditModel, QStringLiteral("changes a model; its id, -1 when the name is taken"));
+    t.Add(models, {1}, modelArgs, WritesOutsideModels(NewBaseModelGate), NewBaseModel,
+        QStringLiteral("a new base model; its id, -1 when the name is taken"));
+    t.Add(models, {3}, modelArgs, Reads(), OneModel, QStringLiteral("one model in `dspDop`"));
+    t.Add(models, {4}, modelArgs, WritesOutsideModels(EditModelGate), EditModel,
+        QStringLiteral("changes a model; its id, -1 when the name is taken"));
     t.Add(
-        models, {10}, modelArgs, [](TCallContext& c) { return ListModels(c, true); },
+        models, {10}, modelArgs, Reads(), [](TCallContext& c) { return ListModels(c, true); },
         QStringLiteral("the tree of the models open to the role in `dspPotrSystem`, by parent"));
-    t.Add(models, {14}, modelArgs, MoveModel,
+    t.Add(models, {14}, modelArgs, WritesOutsideModels(MoveModelGate), MoveModel,
         QStringLiteral("moves a model under another one or to the root: 0; -1 refused"));
-    t.Writes(models, {{1}}, TWrites::OutsideModels, NewBaseModelGate);
-    t.Writes(models, {{4}}, TWrites::OutsideModels, EditModelGate);
-    t.Writes(models, {{14}}, TWrites::OutsideModels, MoveModelGate);
     const QList<TParamSpec> variant = {Ref(T::Int32), In(T::WideString), In(T::Int32), In(T::WideString), In(T::Int32),
         Ref(T::Int32), In(T::Bool16), In(T::Int32), Ref(T::WideString)};
-    t.Add(QStringLiteral("MakeNewObjectByKontur"), variant, MakeNewObjectByKontur,
+    t.Add(QStringLiteral("MakeNewObjectByKontur"), variant, WritesOutsideModels(NewVariantGate), MakeNewObjectByKontur,
         QStringLiteral("a variant of a model: the whole model, a contour, or a contour with its nested contours; the "
                        "variant's id"));
-    t.Add(QStringLiteral("MakeNewObjectByIstok"), variant, MakeNewObjectByIstok,
+    t.Add(QStringLiteral("MakeNewObjectByIstok"), variant, WritesOutsideModels(NewVariantGate), MakeNewObjectByIstok,
         QStringLiteral(
             "a variant of a model: the network a source feeds, up to the next source or through it; the variant's id"));
-    t.Add(QStringLiteral("DeleteObject"), {Ref(T::Int32)}, DeleteObject,
+    t.Add(QStringLiteral("DeleteObject"), {Ref(T::Int32)}, WritesModelRows(DeleteObjectGate), DeleteObject,
         QStringLiteral("deletes a model with its rows, texts and contours: 0; -1 forbidden, -2 it has variants"));
-    t.Writes(QStringLiteral("DeleteObject"), TWrites::ModelRows, DeleteObjectGate);
-    t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, NetWorkTypes,
+    t.Add(QStringLiteral("NetWorkTypes"), {In(T::Int32), In(T::Int32)}, Reads(), NetWorkTypes,
         QStringLiteral("the network types in `dspDop` (`Id`, `Caption`, `IdBase`, `Sign`, `cSign`, `DopInfo`)"));
     // Konturs(var model, contour or var contour, parent or var parent, caption, var role, op, mode).
     const QString konturs = QStringLiteral("Konturs");
     const QList<TParamSpec> konturArgs = {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString),
         Ref(T::Int32), In(T::Int32), In(T::Int32)};
-    t.Add(konturs, {0}, konturArgs, AllKonturs,
+    t.Add(konturs, {0}, konturArgs, Reads(), AllKonturs,
         QStringLiteral("a model's contours in `dspPotrSystem` (`Id`, `IdFrom`, `IdKon`, `Caption`, `IdLayer`; `IdKon` "
                        "negative where the role may not work)"));
-    t.Add(konturs, {1}, konturArgs, NewKontur, QStringLiteral("a new contour under the parent; its id"));
-    t.Add(konturs, {2}, konturArgs, RenameKontur, QStringLiteral("renames a contour"));
-    t.Add(konturs, {3}, konturArgs, DeleteKontur,
-        QStringLiteral("deletes a contour that holds no elements and no contours"));
-    t.Add(konturs, {5}, konturArgs, ChildKonturs, QStringLiteral("the contours under the parent, as op 0 lists them"));
-    t.Add(konturs, {6}, konturArgs, MoveKontur, QStringLiteral("moves a contour under another one"));
-    t.Add(konturs, {15}, konturArgs, CheckKonturEmpty,
+    t.Add(konturs, {1}, konturArgs, WritesModelRows(NewKonturGate), NewKontur,
+        QStringLiteral("a new contour under the parent; its id"));
+    t.Add(konturs, {2}, konturArgs, WritesModelRows([](TCallContext& c) {
+        KonturGate(c, kKonturEditRule, QStringLiteral("Редактирование контура"));
+    }),
+        RenameKontur, QStringLiteral("renames a contour"));
+    t.Add(konturs, {3}, konturArgs,
+        WritesModelRows([](TCallContext& c) { KonturGate(c, kKonturDeleteRule, QStringLiteral("Удаление контура")); }),
+        DeleteKontur, QStringLiteral("deletes a contour that holds no elements and no contours"));
+    t.Add(konturs, {5}, konturArgs, Reads(), ChildKonturs,
+        QStringLiteral("the contours under the parent, as op 0 lists them"));
+    t.Add(konturs, {6}, konturArgs,
+        WritesModelRows([](TCallContext& c) { KonturGate(c, kKonturEditRule, QStringLiteral("Перемещение контура")); }),
+        MoveKontur, QStringLiteral("moves a contour under another one"));
+    t.Add(konturs, {15}, konturArgs, Reads(), CheckKonturEmpty,
         QStringLiteral("0 an empty contour, 1 it holds elements, 2 contours"));
-    t.Add(konturs, {20}, konturArgs, KonturParams,
+    t.Add(konturs, {20}, konturArgs, Reads(), KonturParams,
         QStringLiteral("a contour's row in `dspSpisok`; only its layer may be written back"));
-    t.Add(konturs, {31}, konturArgs, PreviousKontur, QStringLiteral("the contour before this one in `dspDop`"));
-    t.Add(konturs, {32}, konturArgs, NextKontur, QStringLiteral("the contour after this one in `dspDop`"));
-    t.Add(konturs, {40}, konturArgs, KontursToGo, QStringLiteral("the contours the user may go to in `dspDop`"));
-    t.Add(konturs, {41}, konturArgs, KonturTree, QStringLiteral("every contour of the model in `dspDop`, by parent"));
-    t.Writes(konturs, {{1}}, TWrites::ModelRows, NewKonturGate);
-    t.Writes(konturs, {{2}}, TWrites::ModelRows,
-        [](TCallContext& c) { KonturGate(c, kKonturEditRule, QStringLiteral("Редактирование контура")); });
-    t.Writes(konturs, {{3}}, TWrites::ModelRows,
-        [](TCallContext& c) { KonturGate(c, kKonturDeleteRule, QStringLiteral("Удаление контура")); });
-    t.Writes(konturs, {{6}}, TWrites::ModelRows,
-        [](TCallContext& c) { KonturGate(c, kKonturEditRule, QStringLiteral("Перемещение контура")); });
+    t.Add(
+        konturs, {31}, konturArgs, Reads(), PreviousKontur, QStringLiteral("the contour before this one in `dspDop`"));
+    t.Add(konturs, {32}, konturArgs, Reads(), NextKontur, QStringLiteral("the contour after this one in `dspDop`"));
+    t.Add(
+        konturs, {40}, konturArgs, Reads(), KontursToGo, QStringLiteral("the contours the user may go to in `dspDop`"));
+    t.Add(konturs, {41}, konturArgs, Reads(), KonturTree,
+        QStringLiteral("every contour of the model in `dspDop`, by parent"));
 }

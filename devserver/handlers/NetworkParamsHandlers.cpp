@@ -15,15 +15,13 @@ const QString kNetworksRule = QStringLiteral("Spravochnik_Networks");
 
 // NetworkTypeParams(var network, op): op 0 prepares the type's row in dspDop
 // (Caption and the five temperatures, zeros when none were set); op 1 the same
-// row, writable, for the type's temperatures. Writing needs a session that is
-// not read-only and full access to the network-type directory.
+// row, writable, for the type's temperatures, made first when the type has none.
+// Writing needs a session that is not read-only and full access to the
+// network-type directory (the gate of op 1).
 TRemoteValue NetworkTypeParams(TCallContext& c)
 {
-    c.RequireUser();
     const int network = c.Int(0);
     const int op = c.Int(1);
-    if (op != 0 && op != 1)
-        throw EHandlerError(QStringLiteral("NetworkTypeParams: неизвестный режим %1").arg(op));
     if (!c.Db.Exec(QStringLiteral("SELECT 1 FROM network_types WHERE Id = ?"), {network}).next())
         throw EHandlerError(QStringLiteral("NetworkTypeParams: нет типа сети с кодом %1").arg(network));
     QList<TFieldDef> fields = TableFields(kParams,
@@ -31,8 +29,6 @@ TRemoteValue NetworkTypeParams(TCallContext& c)
             QStringLiteral("TempHV"), QStringLiteral("TempGrunt")});
     fields.append(TFieldDef {QStringLiteral("Caption"), T::WideString, 100, false});
     if (op == 1) {
-        RequireWritable(c);
-        RequireAccess(c, kNetworksRule, QStringLiteral("изменение температур типа сети"));
         c.Db.Exec(QStringLiteral("INSERT OR IGNORE INTO network_type_params (Id) VALUES (?)"), {network});
     }
     TPreparedProvider p;
@@ -109,16 +105,24 @@ TRemoteValue PipeDiameters(TCallContext& c)
 // The client calls these through src/shell/ServerCalls.h.
 void RegisterNetworkParamsHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("NetworkTypeParams"), {InOrRef(T::Int32), In(T::Int32)}, NetworkTypeParams,
+    const QList<TParamSpec> paramsArgs = {InOrRef(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("NetworkTypeParams"), {0}, paramsArgs, Reads(), NetworkTypeParams,
         QStringLiteral("op 0: a network type's temperatures in `dspDop` (`Caption`, `PTemp`, `OTemp`, `TempVoz`, "
-                       "`TempHV`, `TempGrunt`); op 1: the same row, writable (rule `Spravochnik_Networks`)"));
-    t.Add(QStringLiteral("Isolations"), {In(T::Int32), In(T::Int32)}, Isolations,
+                       "`TempHV`, `TempGrunt`)"));
+    t.Add(QStringLiteral("NetworkTypeParams"), {1}, paramsArgs, WritesOutsideModels([](TCallContext& c) {
+        RequireWritable(c);
+        RequireAccess(c, kNetworksRule, QStringLiteral("изменение температур типа сети"));
+    }),
+        NetworkTypeParams,
+        QStringLiteral("op 1: the same row, writable, made first when the type has none (rule "
+                       "`Spravochnik_Networks`)"));
+    t.Add(QStringLiteral("Isolations"), {In(T::Int32), In(T::Int32)}, Reads(), Isolations,
         QStringLiteral("the insulation coatings in `dspSpisok` (`Id`, `Koef`, `K_325`, `Cap`, `Prim`)"));
     const QList<TParamSpec> diamArgs = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString),
         In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("UchDiametrs"), {1}, diamArgs, PipeMaterials,
+    t.Add(QStringLiteral("UchDiametrs"), {1}, diamArgs, Reads(), PipeMaterials,
         QStringLiteral("op 1 (last argument): the pipe materials in `dspSpisok` (`Id`, `Caption`, `MaxTemp`, `Prim`)"));
-    t.Add(QStringLiteral("UchDiametrs"), {11}, diamArgs, PipeDiameters,
+    t.Add(QStringLiteral("UchDiametrs"), {11}, diamArgs, Reads(), PipeDiameters,
         QStringLiteral("op 11 (last argument): the diameters of the material (second argument) in `dspSpisok` "
                        "(`Id`, `DiamV`, `DiamU`, `DiamN`, `Stenka`, `DiamIsol`, `Sechenie`, `Sher`)"));
 }

@@ -120,18 +120,28 @@ TRemoteValue TableRows(TCallContext& c)
 // The client calls these through src/losses/PoteriForm.cpp.
 void RegisterNormLossHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("NormUchTeploPoteriList"), {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Bool16)},
-        TableList,
-        QStringLiteral("(id, 0, op, flag) the normative heat-loss tables in `dspDop`: op 10 the list; 13 a new "
-                       "table to append; 12 the table to edit; 14 the table deleted with its rows (writes under "
-                       "\"Spravochnik_NormTeplPoteri\")"));
-    t.Add(QStringLiteral("NormUchTeploPoteri"),
-        {InEither(T::WideString, T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)}, TableRows,
-        QStringLiteral("(row id, table, p, op) the rows of a heat-loss table in `dspDop`: op 1 the rows; 3 a new row "
-                       "to append; 2 the row to edit; 4 the row deleted (writes under "
-                       "\"Spravochnik_NormTeplPoteri\")"));
-    const auto refusal = [](TCallContext& c) { return RuleWriteRefusal(c, kRule); };
-    t.Writes(QStringLiteral("NormUchTeploPoteriList"), TWrites::OutsideModels,
-        GateByOperation(2, {12, 13, 14}, {}, refusal));
-    t.Writes(QStringLiteral("NormUchTeploPoteri"), TWrites::OutsideModels, GateByOperation(3, {2, 3, 4}, {}, refusal));
+    // The tables and their rows are written, opened for writing too, under the rule alone.
+    const TWriteGateFn rule = GateRefusedBy([](TCallContext& c) { return RuleWriteRefusal(c, kRule); });
+    const QString under = QStringLiteral(", under \"Spravochnik_NormTeplPoteri\"");
+    struct TOp
+    {
+        int Code;
+        const char* About;
+    };
+    const QList<TParamSpec> listArgs = {In(T::Int32), In(T::Int32), In(T::Int32), In(T::Bool16)};
+    t.Add(QStringLiteral("NormUchTeploPoteriList"), {10}, listArgs, Reads(), TableList,
+        QStringLiteral("(0, 0, 10, flag) the normative heat-loss tables in `dspDop`"));
+    for (const TOp& op : {TOp {12, "(id, 0, 12, flag) the table to edit in `dspDop`"},
+             TOp {13, "(0, 0, 13, flag) a new table to append in `dspDop`"},
+             TOp {14, "(id, 0, 14, flag) the table deleted with its rows"}})
+        t.Add(QStringLiteral("NormUchTeploPoteriList"), {op.Code}, listArgs, WritesOutsideModels(rule), TableList,
+            QString::fromUtf8(op.About) + under);
+    const QList<TParamSpec> rowArgs = {InEither(T::WideString, T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)};
+    t.Add(QStringLiteral("NormUchTeploPoteri"), {1}, rowArgs, Reads(), TableRows,
+        QStringLiteral("(row id, table, p, 1) the rows of a heat-loss table in `dspDop`"));
+    for (const TOp& op : {TOp {2, "(row id, table, p, 2) the row to edit in `dspDop`"},
+             TOp {3, "(row id, table, p, 3) a new row to append in `dspDop`"},
+             TOp {4, "(row id, table, p, 4) the row deleted"}})
+        t.Add(QStringLiteral("NormUchTeploPoteri"), {op.Code}, rowArgs, WritesOutsideModels(rule), TableRows,
+            QString::fromUtf8(op.About) + under);
 }

@@ -272,28 +272,32 @@ void RegisterPassportHandlers(THandlerTable& t)
         QStringList parts;
         for (const TPart& p : def.Parts)
             parts << QStringLiteral("`%1`").arg(QString::fromLatin1(p.Provider));
-        t.Add(QStringLiteral("DoQuery"), {def.Code}, DoQueryArgs(), PassportRows(def),
+        t.Add(QStringLiteral("DoQuery"), {def.Code}, DoQueryArgs(), WritesModelRows([def](TCallContext& c) {
+            GateWriteIfAllowed(c, PassportObject(c, def), TSchemeWrite::Passport);
+        }),
+            PassportRows(def),
             QStringLiteral("%1: scheme row in `dspSchema`, `equip_params` in %2")
                 .arg(QString::fromLatin1(def.About), parts.join(QStringLiteral(", "))));
-        t.Writes(QStringLiteral("DoQuery"), {{def.Code}}, TWrites::ModelRows,
-            [def](TCallContext& c) { GateWriteIfAllowed(c, PassportObject(c, def), TSchemeWrite::Passport); });
     }
-    t.Add(QStringLiteral("CheckName"), {In(T::WideString), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, CheckName,
+    t.Add(QStringLiteral("CheckName"), {In(T::WideString), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, Reads(),
+        CheckName,
         QStringLiteral("(name, var network, contour, kind) how many objects of the network carry the name (kind 1 "
                        "points, 2 sections)"));
     const QList<TParamSpec> listArgs = {In(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("Schetchik"), listArgs, Directory(QStringLiteral("Schetchik"), QStringLiteral("Marka")),
+    t.Add(QStringLiteral("Schetchik"), listArgs, Reads(),
+        Directory(QStringLiteral("Schetchik"), QStringLiteral("Marka")),
         QStringLiteral("(0, 1) meter brands in `dspDop` (`Id`, `Marka`, `Tip`, `PoverochInterval`, `TipPreobr`, "
                        "`DiamMin`, `DiamMax`, `Gmin`, `Gmax`, `DlinaDo`, `DlinaPosle`, `Pmax`, `Tmin`, `Tmax`, "
                        "`Poteri`)"));
-    t.Add(QStringLiteral("Organiz"), listArgs, Directory(QStringLiteral("Organiz"), QStringLiteral("Cap"), true),
+    t.Add(QStringLiteral("Organiz"), listArgs, Reads(),
+        Directory(QStringLiteral("Organiz"), QStringLiteral("Cap"), true),
         QStringLiteral("(0, 1) the organisations in `dspDop` (`Id`, `Cap`, `Color`, `Adres`, `Contact`, `Phone`, "
                        "`DopInfo`)"));
-    t.Add(QStringLiteral("Armatura"), {1}, {InOrRef(T::Int32), In(T::Int32)},
+    t.Add(QStringLiteral("Armatura"), {1}, {InOrRef(T::Int32), In(T::Int32)}, Reads(),
         Directory(QStringLiteral("Armatura"), QStringLiteral("Cap"), false, true),
         QStringLiteral("(0, 1) the valve fittings in `dspDop` and `dspPotrSystem` (`Id`, `Cap`, `Privod`, "
                        "`Material`, `GOST`, `Sopr`, `Prisoed`, `DopInfo`)"));
-    t.Add(QStringLiteral("GetDispValues"), {In(T::Int32), In(T::WideString), Ref(T::Int32), In(T::WideString)},
+    t.Add(QStringLiteral("GetDispValues"), {In(T::Int32), In(T::WideString), Ref(T::Int32), In(T::WideString)}, Reads(),
         GetDispValues,
         QStringLiteral(
             "(1 or 7, identifier, var state, date) a consumer's or CTP's device's last readings in `dspSpisok`"));
@@ -301,10 +305,10 @@ void RegisterPassportHandlers(THandlerTable& t)
 
 void RegisterPassportTestHooks(THandlerTable& t)
 {
-    t.Add(QStringLiteral("Test_AddDirectoryItem"), {In(T::WideString), In(T::WideString)}, AddDirectoryItem,
+    t.Add(QStringLiteral("Test_AddDirectoryItem"), {In(T::WideString), In(T::WideString)}, ForTests(), AddDirectoryItem,
         QStringLiteral("(kind, caption) a new item of a directory (`Schetchik`, `Organiz`, `Mater`, `Armatura`, "
                        "`Streets`); its id"));
-    t.Add(QStringLiteral("Test_RefuseApply"), {In(T::WideString), In(T::Int32)}, RefuseApply,
+    t.Add(QStringLiteral("Test_RefuseApply"), {In(T::WideString), In(T::Int32)}, ForTests(), RefuseApply,
         QStringLiteral(
             "(provider, n) the n-th write of the provider from now on refuses every row and writes nothing"));
 }

@@ -268,7 +268,7 @@ void RegisterPasteHandlers(THandlerTable& t)
     for (int kind : {SchemTip::TKam, SchemTip::Usel, SchemTip::Line, SchemTip::Zadvizhka, SchemTip::Regul,
              SchemTip::Washer, SchemTip::Jumper, SchemTip::Meter, SchemTip::WaterWell, SchemTip::Kotel, SchemTip::CTP,
              SchemTip::PNS, SchemTip::Reservuar, kKindText}) {
-        t.Add(QStringLiteral("CopyElement"), {kind}, CopyElementArgs(), PasteElement, help);
-        t.Writes(QStringLiteral("CopyElement"), {{kind}}, TWrites::ModelRows, CopyElementGate);
+        t.Add(QStringLiteral("CopyElement"), {kind}, CopyElementArgs(), WritesModelRows(CopyElementGate), PasteElement,
+            help);
     }
 }

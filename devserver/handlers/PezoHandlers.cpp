@@ -474,11 +474,12 @@ TRemoteValue Pezometr(TCallContext& c)
 // The client calls these through src/pezo/graph/PezoCalls.h.
 void RegisterPezoHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("PezoCods"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32)}, PezoCods,
+    t.Add(QStringLiteral("PezoCods"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32)}, Reads(), PezoCods,
         QStringLiteral("(var source, var network, kind) the graph's points in `dspSpisok`: 1 start points (`Nusel`), "
                        "2 end points and consumers' systems (`Kusel`), each with the caption fields; 3 the sources "
                        "(`Id`, `Cod`); 10, 20, 30 the same lists for the wastewater profile, no systems"));
-    t.Add(QStringLiteral("Pezometr"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)}, Pezometr,
+    t.Add(QStringLiteral("Pezometr"), {Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::WideString)}, Reads(),
+        Pezometr,
         QStringLiteral("(var source, var network, mode, ids) one row per point of the route through the listed points "
                        "in `dspSpisok`: the segments' lengths, diameters, flows and losses, the points' ground, "
                        "building height and calculated heads; mode 100 the wastewater profile (`Cod`, `Id2D`, `HD`, "

@@ -771,28 +771,27 @@ std::optional<QPair<QString, QString>> DiamColumns(int kind)
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, PipeParams, CutOffPath, AccidentArea).
 void RegisterPipeHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("DoQuery"), {kCodeSection}, DoQueryArgs(), SectionRows,
+    t.Add(QStringLiteral("DoQuery"), {kCodeSection}, DoQueryArgs(), WritesModelRows(SectionRowsGate), SectionRows,
         QStringLiteral(
             "a pipe's section row in `dspUchastki`: kind 0 the end binding with the lengths and the channel, "
             "kinds 10 to 12 the passport with the diameters and the end objects' names, `section_params` in "
             "`dspUchInfo` and `dspPotrInfo`"));
-    t.Writes(QStringLiteral("DoQuery"), {{kCodeSection}}, TWrites::ModelRows, SectionRowsGate);
     for (int code : kDiamKinds)
-        t.Add(QStringLiteral("GetUchParams"), {code}, UchParamsArgs(), PipeParams,
+        t.Add(QStringLiteral("GetUchParams"), {code}, UchParamsArgs(), Reads(), PipeParams,
             QStringLiteral("a pipe's network, diameters (10 inner, 11 nominal, 12 outer), lengths and repair date"));
 
     const QList<TParamSpec> pathArgs = {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString),
         InOrRef(T::WideString), InOrRef(T::WideString), In(T::Int32)};
-    t.Add(QStringLiteral("GetUchPath"), {1}, pathArgs, GetUchPath,
+    t.Add(QStringLiteral("GetUchPath"), {1}, pathArgs, Reads(), GetUchPath,
         QStringLiteral("mode 1: the part of the network cut off at a node, in `dspSpisok` (`Tip`, `Id`)"));
     for (int mode : {0, 100})
-        t.Add(QStringLiteral("GetUchPath"), {mode}, pathArgs, RoutePath,
+        t.Add(QStringLiteral("GetUchPath"), {mode}, pathArgs, Reads(), RoutePath,
             QStringLiteral("modes 0 and 100 (wastewater): the pipe ids of the route through the listed objects, "
                            "comma-separated"));
     t.Add(QStringLiteral("CommunTasks"),
         {InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), InOrRef(T::WideString), InOrRef(T::Double),
             InOrRef(T::WideString), In(T::Int32)},
-        CommunTasks,
+        Reads(), CommunTasks,
         QStringLiteral("the accident collection: mode 0 closes the valves nearest to the pipe, mode 1 the listed "
                        "ones; the cut-off area in `dspSpisok`, the text with `Pipe`, `ZadsP`, `ZadsO`, `ArmForUse`, "
                        "`Potr`; -1 the source does not feed the pipe, -2 no valve, -3 a path to a source past no "

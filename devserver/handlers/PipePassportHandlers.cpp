@@ -491,35 +491,35 @@ TRemoteValue PipeLosses(TCallContext& c)
 
 void RegisterPipePassportHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("Otvet"), {In(T::Int32), In(T::Int32)}, Otvet,
+    t.Add(QStringLiteral("Otvet"), {In(T::Int32), In(T::Int32)}, Reads(), Otvet,
         QStringLiteral("(0, 0) the responsible persons in `dspSpisok` (`Id`, `FIO`)"));
     const QList<TParamSpec> uchDataArgs = {InOrRef(T::WideString), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("GetUchData"), {0}, uchDataArgs, KanalLayings,
+    t.Add(QStringLiteral("GetUchData"), {0}, uchDataArgs, Reads(), KanalLayings,
         QStringLiteral("(ids, 0, 0) the channels of the list with their laying and end names in `dspDop`"));
-    t.Add(QStringLiteral("GetUchData"), {2}, uchDataArgs, KanalNewPipe,
+    t.Add(QStringLiteral("GetUchData"), {2}, uchDataArgs, WritesModelRows(KanalNewPipeGate), KanalNewPipe,
         QStringLiteral("(channel, network, 2) a pipe of the network made in the channel: its id, 0 when it has one"));
-    t.Writes(QStringLiteral("GetUchData"), {{2}}, TWrites::ModelRows, KanalNewPipeGate);
-    t.Add(QStringLiteral("GetUchData"), {3}, uchDataArgs, PipeDetails,
+    t.Add(QStringLiteral("GetUchData"), {3}, uchDataArgs, Reads(), PipeDetails,
         QStringLiteral("(pipe, var diameter kind, 3) the pipe's details for the channel passport in `dspDop`"));
     t.Add(QStringLiteral("UchProkladka"), {5}, {Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32), In(T::Int32)},
-        UchProkladka, QStringLiteral("(var model, pipe, 0, 5, 0) the pipe's normative heat losses recomputed"));
-    t.Writes(QStringLiteral("UchProkladka"), {{5}}, TWrites::ModelRows, UchProkladkaGate);
+        WritesModelRows(UchProkladkaGate), UchProkladka,
+        QStringLiteral("(var model, pipe, 0, 5, 0) the pipe's normative heat losses recomputed"));
     const QString skms = QStringLiteral("SKMS");
-    t.Add(skms, {0}, {In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)}, Skms,
+    t.Add(skms, {0}, {In(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)}, Reads(), Skms,
         QStringLiteral("(0, '', 0, 0) the local resistances in `dspDop` (`Id`, `Cap`, `KMS`)"));
-    t.Add(skms, {1}, {In(T::Int32), In(T::WideString), In(T::Double), In(T::Int32)}, Skms,
-        QStringLiteral("(0, name, coefficient, 1) a new local resistance: its id (rule `Dat_Uch_SKMS`)"));
-    t.Add(skms, {2}, {Ref(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)}, Skms,
-        QStringLiteral("(var id, name, coefficient text, 2) one renamed and revalued (rule `Dat_Uch_SKMS`)"));
-    t.Add(skms, {3}, {Ref(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)}, Skms,
-        QStringLiteral("(var id, '', 1, 3) one deleted (rule `Dat_Uch_SKMS`)"));
-    t.Writes(skms, {{1}, {2}, {3}}, TWrites::OutsideModels, [](TCallContext& c) {
-        if (const QString refusal = RuleWriteRefusal(c, kSkmsRule); !refusal.isEmpty())
-            throw EHandlerError(refusal);
-    });
-    t.Add(QStringLiteral("Mater"), {In(T::Int32), In(T::Int32)}, Mater,
-        QStringLiteral("(id, op) 1 the materials in `dspDop` (`Id`, `Cap`, `DopInfo`); 2 a new one's row; 3 one "
-                       "row; 5 delete (a session that is not read-only)"));
-    t.Writes(QStringLiteral("Mater"), TWrites::OutsideModels,
-        GateByOperation(1, {5}, {2}, [](TCallContext& c) { return ReadOnlyRefusal(c); }));
+    const TWriteGateFn skmsGate = GateRefusedBy([](TCallContext& c) { return RuleWriteRefusal(c, kSkmsRule); });
+    t.Add(skms, {1}, {In(T::Int32), In(T::WideString), In(T::Double), In(T::Int32)}, WritesOutsideModels(skmsGate),
+        Skms, QStringLiteral("(0, name, coefficient, 1) a new local resistance: its id (rule `Dat_Uch_SKMS`)"));
+    t.Add(skms, {2}, {Ref(T::Int32), In(T::WideString), In(T::WideString), In(T::Int32)}, WritesOutsideModels(skmsGate),
+        Skms, QStringLiteral("(var id, name, coefficient text, 2) one renamed and revalued (rule `Dat_Uch_SKMS`)"));
+    t.Add(skms, {3}, {Ref(T::Int32), In(T::WideString), In(T::Int32), In(T::Int32)}, WritesOutsideModels(skmsGate),
+        Skms, QStringLiteral("(var id, '', 1, 3) one deleted (rule `Dat_Uch_SKMS`)"));
+    const QList<TParamSpec> materArgs = {In(T::Int32), In(T::Int32)};
+    const QString mater = QStringLiteral("Mater");
+    t.Add(mater, {1}, materArgs, Reads(), Mater,
+        QStringLiteral("(0, 1) the materials in `dspDop` (`Id`, `Cap`, `DopInfo`)"));
+    t.Add(mater, {2}, materArgs, OpensSharedRow(), Mater,
+        QStringLiteral("(0, 2) a new material's row, made for a session that is not read-only"));
+    t.Add(mater, {3}, materArgs, Reads(), Mater, QStringLiteral("(id, 3) one material's row"));
+    t.Add(mater, {5}, materArgs, WritesSharedRows(), Mater,
+        QStringLiteral("(id, 5) the material deleted (a session that is not read-only)"));
 }

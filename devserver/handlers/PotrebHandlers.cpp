@@ -281,39 +281,38 @@ TRemoteValue AddPotrSystem(TCallContext& c)
 void RegisterPotrebTestHooks(THandlerTable& t)
 {
     t.Add(QStringLiteral("Test_AddAddress"),
-        {In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString)}, AddAddress,
-        QStringLiteral("(ShortCap, Cap, Number, Block, Structure) a new address record; its id"));
-    t.Add(QStringLiteral("Test_AddPotrSystem"), {In(T::Int32), In(T::Int32), In(T::WideString)}, AddPotrSystem,
-        QStringLiteral("(IdPotr, SysType, Caption) a new system of a consumer; its id"));
+        {In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString)}, ForTests(),
+        AddAddress, QStringLiteral("(ShortCap, Cap, Number, Block, Structure) a new address record; its id"));
+    t.Add(QStringLiteral("Test_AddPotrSystem"), {In(T::Int32), In(T::Int32), In(T::WideString)}, ForTests(),
+        AddPotrSystem, QStringLiteral("(IdPotr, SysType, Caption) a new system of a consumer; its id"));
 }
 
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, CopyElement,
 // BuildingInfo, AddressRecord).
 void RegisterPotrebHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("DoQuery"), {201}, DoQueryArgs(), PassportRows,
+    t.Add(QStringLiteral("DoQuery"), {201}, DoQueryArgs(), Reads(), PassportRows,
         QStringLiteral(
             "a consumer's passport: scheme row in `dspSchema` and `dspPotrInfo`, its systems in `dspPotrSystem`"));
     t.Add(QStringLiteral("Streets"),
-        {InOrRef(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString)}, Streets,
+        {InOrRef(T::Int32), In(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::WideString)}, Reads(), Streets,
         QStringLiteral("op 1: the streets of a city (first argument, all when 0) holding a text (fourth) in `dspDop` "
                        "(`Id`, `Cap`, `ShortCap`, `Name`); op 6: an address record in `dspDop` (`ShortCap`, `Cap`, "
                        "`Number`, `Block`, `Structure`)"));
-    t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), CopyElement,
+    t.Add(QStringLiteral("CopyElement"), {kCopyConsumer}, CopyElementArgs(), WritesModelRows(CopyElementGate),
+        CopyElement,
         QStringLiteral("a consumer copied (with its systems on \"withSystems=1\") into another network and contour; "
                        "its row in `dspSchema`, its id the answer"));
-    t.Writes(QStringLiteral("CopyElement"), {{kCopyConsumer}}, TWrites::ModelRows, CopyElementGate);
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingHeirs},
-        {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingInfo,
+        {Ref(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, WritesModelRows(BuildingHeirsGate),
+        BuildingInfo,
         QStringLiteral("op 5: the consumer's heirs in the network types that have none yet, in `dspBuilding` (`Id`)"));
     t.Add(QStringLiteral("BuildingInfo"), {3}, {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
-        BuildingNetworks,
+        Reads(), BuildingNetworks,
         QStringLiteral("op 3: the network types with the building's consumers in each (`Id`, `Caption`, `cCount`) in "
                        "`dspBuilding`"));
     t.Add(QStringLiteral("BuildingInfo"), {4}, {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
-        BuildingConsumer,
+        WritesModelRows(BuildingConsumerGate), BuildingConsumer,
         QStringLiteral("op 4: a consumer of the building with the address (third, as text) made in the network "
                        "(second) as a copy of the consumer; its id, 0 when none was made"));
-    t.Writes(QStringLiteral("BuildingInfo"), {{kBuildingHeirs}}, TWrites::ModelRows, BuildingHeirsGate);
-    t.Writes(QStringLiteral("BuildingInfo"), {{4}}, TWrites::ModelRows, BuildingConsumerGate);
 }

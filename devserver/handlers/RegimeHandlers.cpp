@@ -185,25 +185,23 @@ void RegisterRegimeHandlers(THandlerTable& t)
 {
     // Callers pass the network by value or by reference alike.
     const QList<TParamSpec> istokArgs = {Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("IstokNetworkParams"), {0}, istokArgs, IstokNetworkList,
+    t.Add(QStringLiteral("IstokNetworkParams"), {0}, istokArgs, Reads(), IstokNetworkList,
         QStringLiteral("every network type in `dspUchastki`, marked where the source has a regime"));
-    t.Add(QStringLiteral("IstokNetworkParams"), {3}, istokArgs, DeleteIstokNetwork,
+    t.Add(QStringLiteral("IstokNetworkParams"), {3}, istokArgs,
+        WritesModelRows([](TCallContext& c) { GateSourceWrite(c, c.Int(0)); }), DeleteIstokNetwork,
         QStringLiteral("deletes a source's regime on a network type"));
-    t.Add(QStringLiteral("IstokNetworkParams"), {1}, istokArgs, NewIstokNetwork,
+    t.Add(QStringLiteral("IstokNetworkParams"), {1}, istokArgs, WritesModelRows(NewIstokNetworkGate), NewIstokNetwork,
         QStringLiteral("creates a source's regime on a network type"));
-    t.Writes(QStringLiteral("IstokNetworkParams"), {{1}}, TWrites::ModelRows, NewIstokNetworkGate);
-    t.Writes(QStringLiteral("IstokNetworkParams"), {{3}}, TWrites::ModelRows,
-        [](TCallContext& c) { GateSourceWrite(c, c.Int(0)); });
-    t.Add(QStringLiteral("IstokNetworkParams"), {4}, istokArgs, IstokNetworkHeads,
+    t.Add(QStringLiteral("IstokNetworkParams"), {4}, istokArgs, Reads(), IstokNetworkHeads,
         QStringLiteral("the networks a CTP feeds with their heads and flows in `dspUchastki`, read only"));
-    t.Add(QStringLiteral("IstokNetworkParams"), {5}, istokArgs, IstokNetworkSheet,
+    t.Add(QStringLiteral("IstokNetworkParams"), {5}, istokArgs, Reads(), IstokNetworkSheet,
         QStringLiteral("the networks a source feeds with their heads, flows, make-up and schedule in `dspUchastki`, "
                        "read only"));
-    t.Add(QStringLiteral("IstokNetworkParams"), {2}, istokArgs, IstokNetworkRow,
+    t.Add(QStringLiteral("IstokNetworkParams"), {2}, istokArgs, Reads(), IstokNetworkRow,
         QStringLiteral("a source's regime on a network type in `dspUchastki`, writable in place"));
     // The usage counter of the client's commands: nothing is kept.
     t.Add(
-        QStringLiteral("AddToStatTable"), {In(T::Int32)},
+        QStringLiteral("AddToStatTable"), {In(T::Int32)}, Reads(),
         [](TCallContext& c) -> TRemoteValue {
             c.RequireUser();
             return 0;

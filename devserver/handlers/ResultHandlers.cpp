@@ -510,36 +510,36 @@ TParamSpec Limit()
 void RegisterResultHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> query = {InOrRef(T::Int32), Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("DoQuery"), {kPipeHeat}, query, HeatPipeResults,
+    t.Add(QStringLiteral("DoQuery"), {kPipeHeat}, query, Reads(), HeatPipeResults,
         QStringLiteral("(internal, var network, var source, var diameter kind, 1200) the heating sections' results of "
                        "the source in `dspSchema`; internal 1 adds those inside buildings"));
-    t.Add(QStringLiteral("DoQuery"), {kPipeWater}, query, WaterPipeResults,
+    t.Add(QStringLiteral("DoQuery"), {kPipeWater}, query, Reads(), WaterPipeResults,
         QStringLiteral("(0, var network, var source, var diameter kind, 1210) the cold-water sections' results of "
                        "the source in `dspSchema`"));
-    t.Add(QStringLiteral("DoQuery"), {kPipeDrain}, query, DrainPipeResults,
+    t.Add(QStringLiteral("DoQuery"), {kPipeDrain}, query, Reads(), DrainPipeResults,
         QStringLiteral("(0, var network, var source, var diameter kind, 1220) the wastewater sections' results of "
                        "the treatment facility in `dspSchema`"));
-    t.Add(QStringLiteral("DoQuery"), {kDrainConsumers}, query, DrainConsumerResults,
+    t.Add(QStringLiteral("DoQuery"), {kDrainConsumers}, query, Reads(), DrainConsumerResults,
         QStringLiteral("(0, var network, var source, 0, 10116) the wastewater consumers' discharge, outlet level and "
                        "ground in `dspPotrSystem`"));
     for (const TSystemQuery& s : kSystemQueries)
-        t.Add(QStringLiteral("DoQuery"), {s.Code}, query, SystemResults(s.SysType),
+        t.Add(QStringLiteral("DoQuery"), {s.Code}, query, Reads(), SystemResults(s.SysType),
             QStringLiteral("(0, var network, var source, 0, %1) the results of the consumers' systems of kind %2 in "
                            "`dspPotrSystem`")
                 .arg(s.Code)
                 .arg(s.SysType));
     t.Add(QStringLiteral("GetDiamProekt"), {0}, {InOrRef(T::Int32), Ref(T::Int32), Limit(), Limit(), In(T::Int32)},
-        DiamList,
+        Reads(), DiamList,
         QStringLiteral("(0, var source, var lower, var upper, 0) the recommended inner diameters of the source's "
                        "heating sections, a row per line, in `dspDop`; (var section, var source, var lower, var "
                        "upper, 0) the catalogue pipes whose specific loss at the section's flows lies in the range, "
                        "per line (aType, IsPod, DiamU, DiamN, Stenka, DiamV)"));
     t.Add(QStringLiteral("GetDiamProekt"), {1},
-        {In(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)}, DiamReplace,
+        {In(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)},
+        WritesModelRows(DiamReplaceGate), DiamReplace,
         QStringLiteral("(0, var section, 0, 0, 1) the section's inner diameters become the recommended ones "
                        "(`Dat_Uch_HydroParams` at full access)"));
-    t.Writes(QStringLiteral("GetDiamProekt"), {{1}}, TWrites::ModelRows, DiamReplaceGate);
-    t.Add(QStringLiteral("GetDiamProektHVS"), {Ref(T::Int32), Limit(), Limit()}, DiamListWater,
+    t.Add(QStringLiteral("GetDiamProektHVS"), {Ref(T::Int32), Limit(), Limit()}, Reads(), DiamListWater,
         QStringLiteral("(var source, var lower, var upper) the recommended inner diameters of the source's cold-water "
                        "sections in `dspDop`"));
 }

@@ -234,23 +234,23 @@ TRemoteValue GetDiamProekt(TCallContext& c)
 // The client calls these through src/calc/info/InfoCalls.h.
 void RegisterResultInfoHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("GetPotrCod"), {Ref(T::Int32), Ref(T::Int32)}, GetPotrCod,
+    t.Add(QStringLiteral("GetPotrCod"), {Ref(T::Int32), Ref(T::Int32)}, Reads(), GetPotrCod,
         QStringLiteral("(var consumer, var model) the consumer's address parts in `dspDop` (`StreetCap`, `Number`, "
                        "`Block`, `Structure`, `VvodNumber`)"));
     for (const TSystemCode& s : kSystemCodes)
-        t.Add(QStringLiteral("DoQuery"), {s.Code}, DoQueryArgs(), SystemRow(s.SysType),
+        t.Add(QStringLiteral("DoQuery"), {s.Code}, DoQueryArgs(), Reads(), SystemRow(s.SysType),
             QStringLiteral("one calculated heat-use system (type %1) of a consumer or CTP under the source in "
                            "`dspPotrSystem`")
                 .arg(s.SysType));
     const QList<TParamSpec> sectionArgs = {
         InOrRef(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("DoQuery"), {1201}, sectionArgs, SectionRow(true),
+    t.Add(QStringLiteral("DoQuery"), {1201}, sectionArgs, Reads(), SectionRow(true),
         QStringLiteral("a two-pipe section's calculated hydraulics with its end objects in `dspPotrSystem`"));
-    t.Add(QStringLiteral("DoQuery"), {1211}, sectionArgs, SectionRow(false),
+    t.Add(QStringLiteral("DoQuery"), {1211}, sectionArgs, Reads(), SectionRow(false),
         QStringLiteral("a single-pipe section's calculated hydraulics with its end objects in `dspPotrSystem`"));
-    t.Add(QStringLiteral("DoQuery"), {7001}, DoQueryArgs(), SourceRow,
+    t.Add(QStringLiteral("DoQuery"), {7001}, DoQueryArgs(), Reads(), SourceRow,
         QStringLiteral("a source's set and established values in `dspPotrSystem`"));
-    t.Add(QStringLiteral("DoQuery"), {4001}, DoQueryArgs(), NodeHeads,
+    t.Add(QStringLiteral("DoQuery"), {4001}, DoQueryArgs(), Reads(), NodeHeads,
         QStringLiteral("the calculated heads at a chamber or node in `dspPotrSystem` (`Geo`, `NaporP`, `NaporO`)"));
 }
 

@@ -59,14 +59,12 @@ TRemoteValue PrepareRow(TCallContext& c)
     int model = NewRowModel(c);
     int tip = c.Int(3);
     if (id <= 0) {
-        GateWrite(c, model, tip, TSchemeWrite::Editor);
-        QSqlQuery q = c.Db.Exec(QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdKontur) VALUES (?, ?, ?)"),
+        id = InsertBlankRow(c, kTable,
+            QStringLiteral("INSERT INTO scheme_rows (IdObject, Tip, IdKontur) VALUES (?, ?, ?)"),
             {model, tip, c.Int(2)});
-        id = q.lastInsertId().toInt();
         if (id <= 0)
             throw EHandlerError(QStringLiteral("DoQuery: строка схемы не создана"));
         c.SetRef(0, id);
-        c.Session.AddBlankRow(kTable, id);
     } else if (const std::optional<TSchemeRowRef> row = GateReadRow(c, id)) {
         model = row->Model;
         tip = row->Tip;
@@ -91,11 +89,8 @@ TRemoteValue PrepareRow(TCallContext& c)
 TRemoteValue DeleteRow(TCallContext& c)
 {
     const std::optional<TSchemeRowRef> row = FindSchemeRow(c.Db, c.Int(0));
-    if (!row) {
-        RequireWritable(c);
-        return {};
-    }
-    GateWrite(c, row->Model, row->Tip, TSchemeWrite::Editor);
+    if (!row || c.WritesNothing)
+        return {}; // gone already: the write gate found nothing to delete
     c.Db.Exec(QStringLiteral("DELETE FROM scheme_rows WHERE Id = ?"), {row->Id});
     return {};
 }
@@ -130,12 +125,11 @@ TWriteGateFn DoQueryOpenGate(int tip, TSchemeWrite how)
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery).
 void RegisterSchemeHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("DoQuery"), {1}, DoQueryArgs(), PrepareRow,
+    t.Add(QStringLiteral("DoQuery"), {1}, DoQueryArgs(), WritesModelRows(PrepareRowGate), PrepareRow,
         QStringLiteral(
             "a scheme row for editing in `dspSchema`; a new one (id <= 0) is made first and its id sent back"));
-    t.Add(QStringLiteral("DoQuery"), {10}, DoQueryArgs(), DeleteRow, QStringLiteral("deletes an object's scheme row"));
-    t.Writes(QStringLiteral("DoQuery"), {{1}}, TWrites::ModelRows, PrepareRowGate);
-    t.Writes(QStringLiteral("DoQuery"), {{10}}, TWrites::ModelRows, DeleteRowGate);
-    t.Add(QStringLiteral("DoQuery"), {11}, DoQueryArgs(), CountForeignPipes,
+    t.Add(QStringLiteral("DoQuery"), {10}, DoQueryArgs(), WritesModelRows(DeleteRowGate), DeleteRow,
+        QStringLiteral("deletes an object's scheme row"));
+    t.Add(QStringLiteral("DoQuery"), {11}, DoQueryArgs(), Reads(), CountForeignPipes,
         QStringLiteral("how many pipes of other networks end at the node (`dspDop`: `Cnt`)"));
 }

@@ -159,12 +159,12 @@ void RegisterSearchHandlers(THandlerTable& t)
     const QString method = QStringLiteral("GetNames");
     const QList<TParamSpec> args = {
         Ref(T::Int32), Ref(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString), In(T::WideString)};
-    t.Add(method, {1}, args, Consumers,
+    t.Add(method, {1}, args, Reads(), Consumers,
         QStringLiteral("the consumers of the network and contour area in `dspPotrInfo` with their address parts"));
-    t.Add(method, {5000}, args, ByType,
+    t.Add(method, {5000}, args, Reads(), ByType,
         QStringLiteral("the elements of the listed types of the network and contour area (`Id`, `Cod`, `Tip`)"));
-    t.Add(method, {1000}, args, Texts, QStringLiteral("the texts of the network (`Id`, `Cap`)"));
-    t.Add(method, {501}, args, Streets, QStringLiteral("the consumers' streets of the area (`Id`, `Cap`)"));
-    t.Add(method, {502}, args, Houses, QStringLiteral("the houses of a street by number (`Id`, `Number`)"));
-    t.Add(method, {503}, args, Blocks, QStringLiteral("the blocks of a house of a street (`Id`, `Block`)"));
+    t.Add(method, {1000}, args, Reads(), Texts, QStringLiteral("the texts of the network (`Id`, `Cap`)"));
+    t.Add(method, {501}, args, Reads(), Streets, QStringLiteral("the consumers' streets of the area (`Id`, `Cap`)"));
+    t.Add(method, {502}, args, Reads(), Houses, QStringLiteral("the houses of a street by number (`Id`, `Number`)"));
+    t.Add(method, {503}, args, Reads(), Blocks, QStringLiteral("the blocks of a house of a street (`Id`, `Block`)"));
 }

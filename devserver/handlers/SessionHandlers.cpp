@@ -181,22 +181,22 @@ TRemoteValue ShutDownClient(TCallContext& c)
 // The client calls these through src/shell/ServerCalls.h (the session).
 void RegisterSessionHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("SetCallback"), {InOrNull(T::Dispatch)}, SetCallback,
+    t.Add(QStringLiteral("SetCallback"), {InOrNull(T::Dispatch)}, Reads(), SetCallback,
         QStringLiteral("registers the session for call-backs (null: none)"));
     t.Add(QStringLiteral("Login"),
         {In(T::WideString), In(T::Int32), In(T::Int32), Ref(T::Int32), Ref(T::Int32), Ref(T::Bool16), Ref(T::Bool16),
             Ref(T::Bool16), Ref(T::Int32), In(T::Int32), In(T::Int32)},
-        Login,
+        Reads(), Login,
         QStringLiteral("admits the session: 1, 10 read-only; -1 no user, -2 logged in elsewhere, -10 wrong interface "
                        "or client version; the user's settings by reference"));
     t.Add(QStringLiteral("EditUser"),
         {Ref(T::Int32), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString), In(T::WideString),
             In(T::Int32), In(T::Int32), In(T::Int32), In(T::WideString), In(T::WideString), In(T::WideString)},
-        EditUser,
+        Reads(), EditUser,
         QStringLiteral("the caller's own row of `users` in `dspPotrSystem`; apply changes only its own fields"));
-    t.Add(QStringLiteral("GetMyAccRules"), {In(T::Int32)}, GetMyAccRules,
+    t.Add(QStringLiteral("GetMyAccRules"), {In(T::Int32)}, Reads(), GetMyAccRules,
         QStringLiteral("the access rules of the caller's role (`ObjName`, `AccessType`)"));
-    t.Add(QStringLiteral("IamLive"), {}, IamLive, QStringLiteral("keep-alive"));
-    t.Add(QStringLiteral("ShutDownClient"), {}, ShutDownClient,
+    t.Add(QStringLiteral("IamLive"), {}, Reads(), IamLive, QStringLiteral("keep-alive"));
+    t.Add(QStringLiteral("ShutDownClient"), {}, Reads(), ShutDownClient,
         QStringLiteral("the user leaves; another connection may log in"));
 }

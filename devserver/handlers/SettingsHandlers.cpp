@@ -1,7 +1,7 @@
 // The user's settings kept on the server: the last model and contour and the
-// separators of address captions (table user_params). These are the user's
-// own preferences, not model data, so a read-only session may store them too:
-// refusing them would stop a read-only user's exit before it saves anything.
+// separators of address captions (table user_params). A read-only session
+// stores none of them, as it stores nothing else (the write gate refuses it);
+// the client does not ask it to.
 
 #include "handlers/Handlers.h"
 #include "storage/Storage.h"
@@ -105,23 +105,22 @@ TRemoteValue TipsInfo(TCallContext& c)
 // The client calls these through src/shell/ServerCalls.h (the user's settings).
 void RegisterSettingsHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("GetUserParams"), {In(T::Int32)}, GetUserParams,
+    t.Add(QStringLiteral("GetUserParams"), {In(T::Int32)}, Reads(), GetUserParams,
         QStringLiteral(
             "mode 0: the user's row in `dspPotrSystem` (`LastObject`, `LastKontur`, the separators, `OPar`)"));
     const QList<TParamSpec> saveArgs = {In(T::Int32), Ref(T::Int32)};
     t.Add(
-        QStringLiteral("SaveUserParams"), {1}, saveArgs,
+        QStringLiteral("SaveUserParams"), {1}, saveArgs, WritesOwnSettings(),
         [](TCallContext& c) { return SaveUserParam(c, QStringLiteral("LastObject")); },
         QStringLiteral("stores the user's last model"));
     t.Add(
-        QStringLiteral("SaveUserParams"), {2}, saveArgs,
+        QStringLiteral("SaveUserParams"), {2}, saveArgs, WritesOwnSettings(),
         [](TCallContext& c) { return SaveUserParam(c, QStringLiteral("LastKontur")); },
         QStringLiteral("stores the user's last contour"));
-    t.Writes(QStringLiteral("SaveUserParams"), {{1}, {2}}, TWrites::OwnSettings);
     t.Add(QStringLiteral("CaptionDeviders"),
-        {In(T::Int32), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString)}, CaptionDeviders,
+        {In(T::Int32), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString), Ref(T::WideString)},
+        WritesOwnSettings(), CaptionDeviders,
         QStringLiteral("mode 2: stores the separators of address captions and gives them back"));
-    t.Writes(QStringLiteral("CaptionDeviders"), TWrites::OwnSettings);
-    t.Add(QStringLiteral("TipsInfo"), {In(T::Int32), In(T::Int32)}, TipsInfo,
+    t.Add(QStringLiteral("TipsInfo"), {In(T::Int32), In(T::Int32)}, Reads(), TipsInfo,
         QStringLiteral("the tips of the day in `dspDop` (`Id`, `TipInfo`)"));
 }

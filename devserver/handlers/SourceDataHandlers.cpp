@@ -719,37 +719,35 @@ void RegisterSourceDataHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> dat = {Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32),
         In(T::WideString), In(T::Int32)};
-    t.Add(QStringLiteral("SourceDat"), {1}, dat, SourceList,
+    t.Add(QStringLiteral("SourceDat"), {1}, dat, Reads(), SourceList,
         QStringLiteral("the rows of a source-data table kind for a contour or a source"));
-    t.Add(QStringLiteral("SourceDat"), {2}, dat, SourceWrite,
+    t.Add(QStringLiteral("SourceDat"), {2}, dat, WritesModelRows(SourceWriteGate), SourceWrite,
         QStringLiteral("the record a write of one described column edits"));
-    t.Writes(QStringLiteral("SourceDat"), {{2}}, TWrites::ModelRows, SourceWriteGate);
-    t.Add(QStringLiteral("SourceDat"), {10}, dat, SourceLoads,
+    t.Add(QStringLiteral("SourceDat"), {10}, dat, Reads(), SourceLoads,
         QStringLiteral("the design loads of the consumers of a contour or a source"));
     t.Add(QStringLiteral("SourceLayers"),
-        {InOrRef(T::Int32), In(T::WideString), In(T::Int32), In(T::WideString), In(T::Int32)}, SourceLayers,
+        {InOrRef(T::Int32), In(T::WideString), In(T::Int32), In(T::WideString), In(T::Int32)}, Reads(), SourceLayers,
         QStringLiteral("the load rows of the listed consumers that lie in the areas"));
     const QList<TParamSpec> plots = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::WideString), In(T::Int32)};
     for (int op : {6, 9})
-        t.Add(QStringLiteral("Kadastr"), {op}, plots, KadastrPlots,
+        t.Add(QStringLiteral("Kadastr"), {op}, plots, Reads(), KadastrPlots,
             QStringLiteral("the cadastral plots that consumers of the areas are bound to"));
     for (int op : {7, 8, 10, 11})
-        t.Add(QStringLiteral("Kadastr"), {op}, plots, KadastrLoads,
+        t.Add(QStringLiteral("Kadastr"), {op}, plots, Reads(), KadastrLoads,
             QStringLiteral("the load rows of the consumers of the areas on one cadastral plot"));
     const QList<TParamSpec> uch = {
         Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::WideString), InOrRef(T::Int32)};
-    t.Add(QStringLiteral("SourceUchDat"), {1}, uch, PipeList,
+    t.Add(QStringLiteral("SourceUchDat"), {1}, uch, Reads(), PipeList,
         QStringLiteral("the pipelines of the network kind for a contour or a source"));
-    t.Add(QStringLiteral("SourceUchDat"), {2}, uch, PipeWrite,
+    t.Add(QStringLiteral("SourceUchDat"), {2}, uch, WritesModelRows(PipeWriteGate), PipeWrite,
         QStringLiteral("the pipe record a write of one described column edits"));
-    t.Writes(QStringLiteral("SourceUchDat"), {{2}}, TWrites::ModelRows, PipeWriteGate);
     const QList<TParamSpec> ctp = {Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("CTPDat"), {0}, ctp, CtpList,
+    t.Add(QStringLiteral("CTPDat"), {0}, ctp, Reads(), CtpList,
         QStringLiteral("the networks of a source with their heads and regime"));
-    t.Add(QStringLiteral("CTPDat"), {1}, ctp, CtpRecord,
+    t.Add(QStringLiteral("CTPDat"), {1}, ctp, Reads(), CtpRecord,
         QStringLiteral("the record of a source on one network, for a write"));
     t.Add(
-        QStringLiteral("Istochniki"), {InOrRef(T::Int32), Ref(T::Int32)},
+        QStringLiteral("Istochniki"), {InOrRef(T::Int32), Ref(T::Int32)}, Reads(),
         [](TCallContext& c) { return c.Int(0) < 0 ? NetworkPurposes(c) : FedSources(c, true); },
         QStringLiteral(
             "(var source, var network) a source and the sources its pipes reach; with the source's id "

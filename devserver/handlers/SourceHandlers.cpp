@@ -33,7 +33,7 @@ QList<TParamSpec> SchemViewModeArgs()
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery, SchemViewMode).
 void RegisterSourceHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), SourceNetwork,
+    t.Add(QStringLiteral("SchemViewMode"), {kViewSourceNetwork, 1}, SchemViewModeArgs(), Reads(), SourceNetwork,
         QStringLiteral("the elements that the source named by ids feeds on the network, in `dspSpisok` (`Tip`, `Id`)"));
     // Boiler houses: KotelHandlers.cpp; CTPs: CtpHandlers.cpp; pump stations and reservoirs:
     // PassportHandlers.cpp.

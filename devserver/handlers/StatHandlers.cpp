@@ -265,7 +265,7 @@ TRemoteValue Stat(TCallContext& c)
 void RegisterStatHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> args = {Ref(T::Int32), Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32)};
-    t.Add(QStringLiteral("Stat"), args, Stat,
+    t.Add(QStringLiteral("Stat"), args, Reads(), Stat,
         QStringLiteral("(var network, var source, 0 or var diameter kind, code): a system's load and consumers "
                        "(10 to 20) or the lengths by diameter (1) in `dspDop`, or a count of elements (101 to 112); "
                        "200 the pipes a source reaches with their volumes' figures"));

@@ -33,8 +33,8 @@ THandlerFn PassportRow(int tip)
 // The client calls these through src/scheme/objects/SchemCalls.h (DoQuery).
 void RegisterSurveyHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("DoQuery"), {kTipGeoLabel * 10}, DoQueryArgs(), PassportRow(kTipGeoLabel),
+    t.Add(QStringLiteral("DoQuery"), {kTipGeoLabel * 10}, DoQueryArgs(), Reads(), PassportRow(kTipGeoLabel),
         QStringLiteral("a geodetic mark's scheme row for its passport (dspSchema)"));
-    t.Add(QStringLiteral("DoQuery"), {kTipKadastr * 10}, DoQueryArgs(), PassportRow(kTipKadastr),
+    t.Add(QStringLiteral("DoQuery"), {kTipKadastr * 10}, DoQueryArgs(), Reads(), PassportRow(kTipKadastr),
         QStringLiteral("a cadastral plot's scheme row for its passport (dspSchema)"));
 }

@@ -46,6 +46,12 @@ TRemoteValue DelayNext(TCallContext& c)
     return {};
 }
 
+TRemoteValue CrashAfterBlankRow(TCallContext& c)
+{
+    c.Server.Hooks().CrashAfterBlankRow(c.Str(0));
+    return {};
+}
+
 TRemoteValue FailOpenAfterPart(TCallContext& c)
 {
     c.Server.Hooks().FailOpenAfterPart(c.Str(0));
@@ -202,53 +208,57 @@ TRemoteValue ReadAheadsTaken(TCallContext& c)
 
 void RegisterTestHooks(THandlerTable& t)
 {
-    t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, SetNextLogin,
+    t.Add(QStringLiteral("Test_SetNextLogin"), {In(T::Int32)}, ForTests(), SetNextLogin,
         QStringLiteral("(result) the next `Login` answers that value; for 1 and 10 it still fills the by-reference "
                        "values and admits the session when the user exists"));
-    t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, DelayNext,
+    t.Add(QStringLiteral("Test_DelayNext"), {In(T::WideString), In(T::Int32)}, ForTests(), DelayNext,
         QStringLiteral("(method, ms) the next call is answered after ms, with pings meanwhile"));
-    t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, DropNext,
+    t.Add(QStringLiteral("Test_DropNext"), {In(T::WideString)}, ForTests(), DropNext,
         QStringLiteral("(method) the next call closes the connection without an answer"));
-    t.Add(QStringLiteral("Test_FailNext"), {In(T::WideString)}, FailNext,
+    t.Add(QStringLiteral("Test_FailNext"), {In(T::WideString)}, ForTests(), FailNext,
         QStringLiteral("(method) the next call is answered with an error and does nothing"));
-    t.Add(QStringLiteral("Test_FailOpenAfterPart"), {In(T::WideString)}, FailOpenAfterPart,
+    t.Add(QStringLiteral("Test_FailOpenAfterPart"), {In(T::WideString)}, ForTests(), FailOpenAfterPart,
         QStringLiteral("(provider) the next open of the provider answered in parts fails after its first part has "
                        "gone out, as a read that breaks off would"));
-    t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, SilenceNext,
+    t.Add(QStringLiteral("Test_CrashAfterBlankRow"), {In(T::WideString)}, ForTests(), CrashAfterBlankRow,
+        QStringLiteral("(table) the server's process is killed right after it stores the next new blank row of the "
+                       "table (`scheme_rows`, `texts`, `geom_types`), before it lists the row as blank"));
+    t.Add(QStringLiteral("Test_SilenceNext"), {In(T::WideString)}, ForTests(), SilenceNext,
         QStringLiteral("(method) the next call is never answered; no pings"));
-    t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)},
+    t.Add(QStringLiteral("Test_CallbackDuring"), {In(T::WideString), In(T::WideString), In(T::WideString)}, ForTests(),
         CallbackDuring,
         QStringLiteral("(method, op, argsJson) when the method is next called, the call-back goes to the calling "
                        "session first; the call is answered after its `callback-result`"));
-    t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, SendCallback,
+    t.Add(QStringLiteral("Test_SendCallback"), {In(T::WideString), In(T::WideString), In(T::WideString)}, ForTests(),
+        SendCallback,
         QStringLiteral("(osUser, op, argsJson) sends the call-back now to the newest session of that user that called "
                        "`SetCallback`; answers with the client's result code (error when there is no such session, it "
                        "closes, or it does not answer within 30 s)"));
     t.Add(QStringLiteral("Test_AddUser"),
-        {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, AddUser,
+        {In(T::WideString), In(T::Int32), In(T::Int32), In(T::Bool16), In(T::Int32), In(T::Int32)}, ForTests(), AddUser,
         QStringLiteral("(osLogin, id, roleId, readOnly, pingInterval, idUserRes) adds or replaces the user (FIO = "
                        "osLogin); creates the role when missing"));
-    t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, SetAccess,
+    t.Add(QStringLiteral("Test_SetAccess"), {In(T::Int32), In(T::WideString), In(T::Int32)}, ForTests(), SetAccess,
         QStringLiteral("(roleId, objName, accessType) sets one access rule"));
-    t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, CallLog,
+    t.Add(QStringLiteral("Test_CallLog"), {In(T::WideString)}, ForTests(), CallLog,
         QStringLiteral("(osUser) the method names that user's sessions called, comma-separated, in order"));
-    t.Add(QStringLiteral("Test_QueryLog"), {In(T::WideString)}, QueryLog,
+    t.Add(QStringLiteral("Test_QueryLog"), {In(T::WideString)}, ForTests(), QueryLog,
         QStringLiteral("(osUser) the codes of that user's `DoQuery` calls, comma-separated, in order"));
-    t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, PrepareRows,
+    t.Add(QStringLiteral("Test_PrepareRows"), {In(T::WideString), In(T::Int32)}, ForTests(), PrepareRows,
         QStringLiteral(
             "(provider, count) prepares that many scheme-like rows for the calling session, for throughput runs"));
-    t.Add(QStringLiteral("Test_HoldBackground"), {In(T::Bool16)}, HoldBackground,
+    t.Add(QStringLiteral("Test_HoldBackground"), {In(T::Bool16)}, ForTests(), HoldBackground,
         QStringLiteral("(on) calls answered in the background (`LoadSchem`, `LoadInfo`) wait at their end, their read "
                        "open, and a variant copy (`MakeNewObjectByKontur`, `MakeNewObjectByIstok`) after each step, "
                        "until called with off"));
-    t.Add(QStringLiteral("Test_FailHeld"), {}, FailHeld,
+    t.Add(QStringLiteral("Test_FailHeld"), {}, ForTests(), FailHeld,
         QStringLiteral("releases the calls held by `Test_HoldBackground`; a held variant copy fails there and removes "
                        "what it wrote"));
-    t.Add(QStringLiteral("Test_BackgroundWaiting"), {}, BackgroundWaiting,
+    t.Add(QStringLiteral("Test_BackgroundWaiting"), {}, ForTests(), BackgroundWaiting,
         QStringLiteral("how many background calls wait held by `Test_HoldBackground`"));
-    t.Add(QStringLiteral("Test_ReadAheadsTaken"), {}, ReadAheadsTaken,
+    t.Add(QStringLiteral("Test_ReadAheadsTaken"), {}, ForTests(), ReadAheadsTaken,
         QStringLiteral("how many calls the open sessions had answered from their reads ahead"));
-    t.Add(QStringLiteral("Test_ReadAheads"), {In(T::Bool16)}, ReadAheads,
+    t.Add(QStringLiteral("Test_ReadAheads"), {In(T::Bool16)}, ForTests(), ReadAheads,
         QStringLiteral("(waiting) how many packets of loads, read ahead, wait for their sessions to ask for them "
                        "(waiting), or are still being read"));
 }

@@ -58,7 +58,7 @@ TRemoteValue SectionPipes(TCallContext& c)
 // The client calls these through src/scheme/objects/SchemCalls.h (SectionPipes).
 void RegisterTextHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("GetUchParams"), {16}, UchParamsArgs(), SectionPipes,
+    t.Add(QStringLiteral("GetUchParams"), {16}, UchParamsArgs(), Reads(), SectionPipes,
         QStringLiteral(
             "the pipes of one channel section for its label, in `dspPotrSystem` (`Dlina`, `IdNetwork`, `cSign`, "
             "`PipeId`, the six diameters)"));

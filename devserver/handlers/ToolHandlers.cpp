@@ -431,12 +431,11 @@ TRemoteValue KadastrRegister(TCallContext& c)
 // The client calls these through src/shell/DataTools.h.
 void RegisterToolHandlers(THandlerTable& t)
 {
-    t.Add(QStringLiteral("ClientQuery"), {In(T::WideString)}, ClientQuery,
+    t.Add(QStringLiteral("ClientQuery"), {In(T::WideString)}, WritesModelRows(ClientQueryGate), ClientQuery,
         QStringLiteral(
             "a batch of the maintenance tools' statements (heights of geodetic marks, the channel of a pipe, "
             "the MUID of an element), checked and bound; or the selection window's statement, read by its grammar "
             "and run bound (rows in `dspDop`)"));
-    t.Writes(QStringLiteral("ClientQuery"), TWrites::ModelRows, ClientQueryGate);
     const QList<TParamSpec> problemArgs = {Ref(T::Int32), Ref(T::Int32), Ref(T::Int32), In(T::Int32)};
     const QString about = QStringLiteral("category %1: %2 in `dspSpisok`");
     const QPair<int, const char*> categories[] = {
@@ -448,18 +447,17 @@ void RegisterToolHandlers(THandlerTable& t)
         {22, "pipes at a closed valve"},
     };
     for (const auto& [code, what] : categories)
-        t.Add(QStringLiteral("GetProblemElements"), {code}, problemArgs, ProblemElements,
+        t.Add(QStringLiteral("GetProblemElements"), {code}, problemArgs, Reads(), ProblemElements,
             about.arg(code).arg(QLatin1String(what)));
     const QList<TParamSpec> unrefinedArgs = {Ref(T::Int32), Ref(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("Utochnenie"), {1}, unrefinedArgs, Unrefined,
+    t.Add(QStringLiteral("Utochnenie"), {1}, unrefinedArgs, Reads(), Unrefined,
         QStringLiteral("list 1: consumers without an address in `dspDop`"));
-    t.Add(QStringLiteral("Utochnenie"), {2}, unrefinedArgs, Unrefined,
+    t.Add(QStringLiteral("Utochnenie"), {2}, unrefinedArgs, Reads(), Unrefined,
         QStringLiteral("list 2: pipes without diameters or length in `dspDop`"));
     t.Add(QStringLiteral("BuildingInfo"), {kBuildingKadastr},
-        {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, BuildingKadastr,
-        QStringLiteral("op 6: the building (consumer) gets the cadastral plot"));
-    t.Writes(QStringLiteral("BuildingInfo"), {{kBuildingKadastr}}, TWrites::ModelRows, BuildingKadastrGate);
+        {InOrRef(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)}, WritesModelRows(BuildingKadastrGate),
+        BuildingKadastr, QStringLiteral("op 6: the building (consumer) gets the cadastral plot"));
     t.Add(QStringLiteral("Kadastr"), {kKadastrRegister}, {In(T::Int32), In(T::Int32), In(T::WideString), In(T::Int32)},
-        KadastrRegister,
+        Reads(), KadastrRegister,
         QStringLiteral("op 100: the register of cadastral plots in `dspDop` (`Id`, `Cap`, `PolyArr`)"));
 }

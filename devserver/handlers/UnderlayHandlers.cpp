@@ -58,7 +58,7 @@ void EnsureGrid(TCallContext& c, int user)
 TRemoteValue Grid(TCallContext& c)
 {
     const int user = c.RequireUser();
-    if (!c.Session.ReadOnly())
+    if (!c.WritesNothing) // the write gate tells: a read-only session reads the grid only
         EnsureGrid(c, user);
     QStringList keyed = kGridColumns;
     keyed.prepend(QStringLiteral("UserId"));
@@ -80,7 +80,6 @@ TRemoteValue Grid(TCallContext& c)
 TRemoteValue KeepGridAsDefault(TCallContext& c)
 {
     const int user = c.RequireUser();
-    RequireWritable(c);
     EnsureGrid(c, user);
     const QString cols = kGridColumns.join(QStringLiteral(", "));
     InTransaction(c.Db, [&] {
@@ -97,7 +96,6 @@ TRemoteValue KeepGridAsDefault(TCallContext& c)
 TRemoteValue GridFromDefault(TCallContext& c)
 {
     const int user = c.RequireUser();
-    RequireWritable(c);
     InTransaction(c.Db, [&] {
         c.Db.Exec(QStringLiteral("DELETE FROM user_bgnd WHERE UserId = ? AND IsDefault = 0"), {user});
         EnsureGrid(c, user);
@@ -150,7 +148,6 @@ TRemoteValue FileRow(TCallContext& c)
 TRemoteValue AddFile(TCallContext& c)
 {
     const int user = c.RequireUser();
-    RequireWritable(c);
     c.Db.Exec(QStringLiteral("INSERT INTO user_bgnd_files (UserId, IsDefault) VALUES (?, 0)"), {user});
     QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT last_insert_rowid()"));
     const int id = q.next() ? q.value(0).toInt() : 0;
@@ -162,7 +159,6 @@ TRemoteValue AddFile(TCallContext& c)
 TRemoteValue DeleteFile(TCallContext& c)
 {
     const int user = c.RequireUser();
-    RequireWritable(c);
     c.Db.Exec(QStringLiteral("DELETE FROM user_bgnd_files WHERE Id = ? AND UserId = ? AND IsDefault = 0"),
         {OwnFile(c, user), user});
     return {};
@@ -185,7 +181,6 @@ void CopyFiles(TCallContext& c, int user, int from, int to)
 TRemoteValue FilesOp(TCallContext& c, int op)
 {
     const int user = c.RequireUser();
-    RequireWritable(c);
     if (op == 4)
         CopyFiles(c, user, 0, 1);
     else if (op == 5)
@@ -202,31 +197,31 @@ void RegisterUnderlayHandlers(THandlerTable& t)
 {
     const QString grid = QStringLiteral("UserBgnd");
     const QList<TParamSpec> gridArgs = {In(T::Int32)};
-    t.Add(grid, {0}, gridArgs, Grid,
+    t.Add(grid, {0}, gridArgs, OpensOwnSettings(), Grid,
         QStringLiteral("the user's raster underlay grid in `dspDop` (`dX`, `dY`, `GridCols`, `GridRows`, `Width`, "
                        "`Height`, the three flags, `GridColor`), written back by apply"));
-    t.Add(grid, {1}, gridArgs, KeepGridAsDefault, QStringLiteral("keeps the user's grid as the user's defaults"));
-    t.Add(grid, {2}, gridArgs, GridFromDefault, QStringLiteral("replaces the user's grid by the defaults"));
+    t.Add(grid, {1}, gridArgs, WritesOwnSettings(), KeepGridAsDefault,
+        QStringLiteral("keeps the user's grid as the user's defaults"));
+    t.Add(grid, {2}, gridArgs, WritesOwnSettings(), GridFromDefault,
+        QStringLiteral("replaces the user's grid by the defaults"));
 
     const QString files = QStringLiteral("UserBgndFiles");
     const QList<TParamSpec> fileArgs = {InOrRef(T::Int32), In(T::Int32)};
-    t.Add(files, {0}, fileArgs, ListFiles,
+    t.Add(files, {0}, fileArgs, Reads(), ListFiles,
         QStringLiteral("the user's underlay files in `dspDop` (`Id`, `FilePath`, `FileCol`, `FileRow`, `Xo`, `Yo`, "
                        "`Scale`, `IsVisible`)"));
-    t.Add(files, {1}, fileArgs, FileRow, QStringLiteral("one file's row in `dspDop`, written back by apply"));
-    t.Add(files, {2}, fileArgs, AddFile,
+    t.Add(files, {1}, fileArgs, Reads(), FileRow, QStringLiteral("one file's row in `dspDop`, written back by apply"));
+    t.Add(files, {2}, fileArgs, WritesOwnSettings(), AddFile,
         QStringLiteral("adds a file row: its id in the first argument, the row in `dspDop` to fill and apply"));
-    t.Add(files, {3}, fileArgs, DeleteFile, QStringLiteral("deletes one file"));
+    t.Add(files, {3}, fileArgs, WritesOwnSettings(), DeleteFile, QStringLiteral("deletes one file"));
     t.Add(
-        files, {4}, fileArgs, [](TCallContext& c) { return FilesOp(c, 4); },
+        files, {4}, fileArgs, WritesOwnSettings(), [](TCallContext& c) { return FilesOp(c, 4); },
         QStringLiteral("keeps the user's files as the user's defaults"));
     t.Add(
-        files, {5}, fileArgs, [](TCallContext& c) { return FilesOp(c, 5); },
+        files, {5}, fileArgs, WritesOwnSettings(), [](TCallContext& c) { return FilesOp(c, 5); },
         QStringLiteral("replaces the user's files by the defaults"));
     t.Add(
-        files, {6}, fileArgs, [](TCallContext& c) { return FilesOp(c, 6); },
+        files, {6}, fileArgs, WritesOwnSettings(), [](TCallContext& c) { return FilesOp(c, 6); },
         QStringLiteral("deletes all the user's files"));
     // The underlay, its grid and its files are the user's own.
-    t.Writes(grid, {{0}, {1}, {2}}, TWrites::OwnSettings);
-    t.Writes(files, {{2}, {3}, {4}, {5}, {6}}, TWrites::OwnSettings);
 }

@@ -53,7 +53,6 @@ TRemoteValue List(TCallContext& c)
 TRemoteValue Add(TCallContext& c)
 {
     const int user = c.RequireUser();
-    RequireWritable(c);
     c.Db.Exec(QStringLiteral("INSERT INTO vector_files (UserId) VALUES (?)"), {user});
     QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT last_insert_rowid()"), {});
     const int id = q.next() ? q.value(0).toInt() : -1;
@@ -72,7 +71,6 @@ TRemoteValue Edit(TCallContext& c)
 TRemoteValue Delete(TCallContext& c)
 {
     const int user = c.RequireUser();
-    RequireWritable(c);
     c.Db.Exec(QStringLiteral("DELETE FROM vector_files WHERE UserId = ? AND Id = ?"), {user, c.Int(0)});
     return {};
 }
@@ -83,13 +81,13 @@ TRemoteValue Delete(TCallContext& c)
 void RegisterVectorFileHandlers(THandlerTable& t)
 {
     const QList<TParamSpec> args = {InOrRef(T::Int32), In(T::Int32)};
-    t.Add(QStringLiteral("VectorFiles"), {1}, args, List,
+    t.Add(QStringLiteral("VectorFiles"), {1}, args, Reads(), List,
         QStringLiteral(
             "the user's drawing files in `dspDop` (`Id`, `Path`, `Scale`, `XOffset`, `YOffset`), writable in place"));
-    t.Add(QStringLiteral("VectorFiles"), {2}, args, Add,
+    t.Add(QStringLiteral("VectorFiles"), {2}, args, WritesOwnSettings(), Add,
         QStringLiteral("a new drawing file row in `dspDop` carrying its id, for the client to fill and apply"));
-    t.Add(QStringLiteral("VectorFiles"), {3}, args, Edit,
+    t.Add(QStringLiteral("VectorFiles"), {3}, args, Reads(), Edit,
         QStringLiteral("the row of one drawing file in `dspDop`, writable in place"));
-    t.Add(QStringLiteral("VectorFiles"), {4}, args, Delete, QStringLiteral("deletes one drawing file of the user"));
-    t.Writes(QStringLiteral("VectorFiles"), {{2}, {4}}, TWrites::OwnSettings);
+    t.Add(QStringLiteral("VectorFiles"), {4}, args, WritesOwnSettings(), Delete,
+        QStringLiteral("deletes one drawing file of the user"));
 }

@@ -77,14 +77,14 @@ void RegisterViewHandlers(THandlerTable& t)
     const QString method = QStringLiteral("KonturViews");
     const QList<TParamSpec> args = {InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32), InOrRef(T::Int32),
         In(T::WideString), In(T::Int32)};
-    t.Add(method, {kListOp}, args, ListLevels,
+    t.Add(method, {kListOp}, args, Reads(), ListLevels,
         QStringLiteral("the user's caption fonts of the contour tree per level in `dspDop`"));
-    t.Add(method, {1}, args, AddLevel, QStringLiteral("adds a level's caption font; its id by reference"));
+    t.Add(method, {1}, args, WritesOwnSettings(), AddLevel,
+        QStringLiteral("adds a level's caption font; its id by reference"));
     t.Add(
-        method, {2}, args, [](TCallContext& c) { return ChangeLevel(c, true); },
+        method, {2}, args, WritesOwnSettings(), [](TCallContext& c) { return ChangeLevel(c, true); },
         QStringLiteral("deletes a level's caption font"));
     t.Add(
-        method, {3}, args, [](TCallContext& c) { return ChangeLevel(c, false); },
+        method, {3}, args, WritesOwnSettings(), [](TCallContext& c) { return ChangeLevel(c, false); },
         QStringLiteral("changes a level's caption font"));
-    t.Writes(method, {{1}, {2}, {3}}, TWrites::OwnSettings, RequireWritable);
 }

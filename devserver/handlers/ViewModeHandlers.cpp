@@ -306,7 +306,7 @@ void RegisterViewModeHandlers(THandlerTable& t)
 {
     const QString method = QStringLiteral("SchemViewMode");
     const auto add = [&](int kind, int mode, THandlerFn fn, const QString& about) {
-        t.Add(method, {kind, mode}, SchemViewModeArgs(), std::move(fn), about);
+        t.Add(method, {kind, mode}, SchemViewModeArgs(), Reads(), std::move(fn), about);
     };
     const QList<int> potrAndCtp = {SchemTip::Potreb, SchemTip::CTP};
     for (const TSystemMode& m : kKoefModes)
@@ -403,7 +403,7 @@ void RegisterViewModeHandlers(THandlerTable& t)
 
     const QList<TParamSpec> nsiArgs = {Ref(T::Int32), In(T::Int32), In(T::Int32)};
     for (int code : {0, 7})
-        t.Add(QStringLiteral("GetNSI_MUID"), {code}, nsiArgs, DispatchMarks,
+        t.Add(QStringLiteral("GetNSI_MUID"), {code}, nsiArgs, Reads(), DispatchMarks,
             code == 0 ? QStringLiteral("the consumers of the contour known to the dispatch system, in `dspDop` (`Id`)")
                       : QStringLiteral("the CTPs of the contour known to the dispatch system, in `dspDop` (`Id`)"));
 }

@@ -7,8 +7,14 @@
 //    "r": [by-reference positions], "w": what the row declares it writes, "c": rows the call
 //    changed, "wm": the session's model, "g": what the gate found ("gated", "nothing" or ""),
 //    "e": the refusal, if any}
+// A call that goes on off the event loop (TCallContext::ContinueInBackground) is logged as it ends,
+// with the rows it changed there too. Every apply of a provider's rows that reaches them is logged
+// as well: {"m": "(apply)", "p": provider, "o": the call that prepared the provider ("m", "a",
+// "r", "wm"; empty when unknown), "pm": the model whose gate the provider carries (0: rows in no
+// model), "d": base64 of the CBOR of the apply's "ins", "upd" and "del",
+// "w": "apply", "c", "wm", "e": its refusal or the first row's}.
 // The file's first line names the server's arguments: {"argv": [...]}. The write-gate replay test
-// replays the writing calls as sessions that may not write.
+// replays the writing calls and the applies as sessions that may not write.
 
 #include "handlers/Handlers.h"
 
@@ -56,9 +62,9 @@ TCallLog* CallLog()
     return log;
 }
 
-void LogCall(TCallContext& c, const QList<int>& code, TWrites writes, qint64 changed, const QString& error)
+// The line of a call, but for the rows it changed and its refusal (LogCall fills them in).
+QJsonObject CallLine(TCallContext& c, const QList<int>& code, TWrites writes)
 {
-    TCallLog* log = CallLog();
     QJsonArray args;
     QJsonArray byRef;
     for (int i = 0; i < c.Args.size(); ++i) {
@@ -72,10 +78,19 @@ void LogCall(TCallContext& c, const QList<int>& code, TWrites writes, qint64 cha
     const QString gate = c.ModelWriteGated ? QStringLiteral("gated")
         : c.WritesNothing                  ? QStringLiteral("nothing")
                                            : QString();
-    const QJsonObject line {{QStringLiteral("m"), c.Method}, {QStringLiteral("k"), codes}, {QStringLiteral("a"), args},
-        {QStringLiteral("r"), byRef}, {QStringLiteral("w"), WritesName(writes)}, {QStringLiteral("c"), changed},
-        {QStringLiteral("wm"), c.Session.WorkModel().value_or(0)}, {QStringLiteral("g"), gate},
-        {QStringLiteral("e"), error}};
+    return {{QStringLiteral("m"), c.Method}, {QStringLiteral("k"), codes}, {QStringLiteral("a"), args},
+        {QStringLiteral("r"), byRef}, {QStringLiteral("w"), WritesName(writes)},
+        {QStringLiteral("wm"), c.Session.WorkModel().value_or(0)}, {QStringLiteral("g"), gate}};
+}
+
+// Logs the call when its row writes or when it changed rows all the same.
+void LogCall(QJsonObject line, TWrites writes, qint64 changed, const QString& error)
+{
+    if (writes == TWrites::Nothing && changed <= 0)
+        return;
+    line.insert(QStringLiteral("c"), changed);
+    line.insert(QStringLiteral("e"), error);
+    TCallLog* log = CallLog();
     QMutexLocker locker(&log->Lock);
     log->File.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
     log->File.flush();
@@ -99,10 +114,14 @@ QString WritesName(TWrites w)
         return QStringLiteral("model rows");
     case TWrites::OutsideModels:
         return QStringLiteral("outside models");
+    case TWrites::SharedRows:
+        return QStringLiteral("shared rows");
     case TWrites::OwnSettings:
         return QStringLiteral("own settings");
     case TWrites::Results:
         return QStringLiteral("results");
+    case TWrites::TestHook:
+        return QStringLiteral("test hook");
     }
     return {};
 }
@@ -112,53 +131,109 @@ void OpenCallLog()
     CallLog();
 }
 
+bool CallLogKept()
+{
+    return CallLog() != nullptr;
+}
+
+qint64 RowsChangedSoFar(TStorage& db)
+{
+    return TotalChanges(db);
+}
+
+QJsonObject MadeCallLine(const QString& method, const QList<TRemoteValue>& args, const QList<int>& byRef, int model)
+{
+    QJsonArray a;
+    for (const TRemoteValue& v : args)
+        a.append(QString::fromLatin1(v.ToCbor().toCbor().toBase64()));
+    QJsonArray r;
+    for (int i : byRef)
+        r.append(i);
+    return {{QStringLiteral("m"), method}, {QStringLiteral("a"), a}, {QStringLiteral("r"), r},
+        {QStringLiteral("wm"), model}};
+}
+
+void LogApply(const QJsonObject& open, const QString& provider, int providerModel, const QCborMap& frame,
+    qint64 changed, const QString& error, int model)
+{
+    QCborMap rows;
+    for (const char* key : {"ins", "upd", "del"})
+        if (frame.contains(QLatin1String(key)))
+            rows.insert(QLatin1String(key), frame.value(QLatin1String(key)));
+    const QJsonObject line {{QStringLiteral("m"), QStringLiteral("(apply)")}, {QStringLiteral("p"), provider},
+        {QStringLiteral("o"), open}, {QStringLiteral("pm"), providerModel},
+        {QStringLiteral("d"), QString::fromLatin1(rows.toCborValue().toCbor().toBase64())},
+        {QStringLiteral("w"), QStringLiteral("apply")}, {QStringLiteral("wm"), model},
+        {QStringLiteral("g"), QString()}};
+    LogCall(line, TWrites::ModelRows, changed, error);
+}
+
 THandlerFn WithWriteGate(const TMethodDef& def)
 {
     return [fn = def.Fn, code = def.Code, writes = def.Writes, gate = def.WriteGate](TCallContext& c) -> TRemoteValue {
-        // The test hooks' own writes set a test up; they are no client's calls.
-        const bool logged = CallLog() && !c.Method.startsWith(QLatin1String("Test_"));
+        // The test hooks set a test up; they are no client's calls.
+        const bool logged = CallLog() && writes != TWrites::TestHook;
         const qint64 before = logged ? TotalChanges(c.Db) : 0;
         try {
-            if (writes != TWrites::Nothing) {
+            if (writes != TWrites::Nothing && writes != TWrites::TestHook) {
                 c.RequireUser();
                 if (gate)
                     gate(c);
-                else if (writes == TWrites::ModelRows || writes == TWrites::OutsideModels)
+                else if (writes != TWrites::OwnSettings)
                     throw EHandlerError(QStringLiteral("%1: запись без проверки прав не выполняется").arg(c.Method));
+                // A read-only session stores nothing, its user's own settings included.
+                if (writes == TWrites::OwnSettings && !c.WritesNothing)
+                    RequireWritable(c);
                 if (writes == TWrites::ModelRows && !c.ModelWriteGated && !c.WritesNothing)
                     throw EHandlerError(
                         QStringLiteral("%1: запись без проверки прав объекта/варианта не выполняется").arg(c.Method));
             }
             TRemoteValue v = fn(c);
-            if (logged) {
-                const qint64 changed = TotalChanges(c.Db) - before;
-                if (writes != TWrites::Nothing || changed > 0)
-                    LogCall(c, code, writes, changed, {});
+            if (!logged)
+                return v;
+            const qint64 changed = TotalChanges(c.Db) - before;
+            std::function<TRemoteValue(TCallContext&)> work = c.TakeBackgroundWork();
+            if (!work) {
+                LogCall(CallLine(c, code, writes), writes, changed, {});
+                return v;
             }
+            // The call goes on off the event loop on a connection of its own: its changes there
+            // count too, and the call is logged as it ends.
+            c.ContinueInBackground([work = std::move(work), line = CallLine(c, code, writes), writes, changed](
+                                       TCallContext& w) -> TRemoteValue {
+                const qint64 start = TotalChanges(w.Db);
+                try {
+                    TRemoteValue r = work(w);
+                    LogCall(line, writes, changed + TotalChanges(w.Db) - start, {});
+                    return r;
+                } catch (const EDevServerError& e) {
+                    LogCall(line, writes, changed + TotalChanges(w.Db) - start, e.Message());
+                    throw;
+                }
+            });
             return v;
         } catch (const EDevServerError& e) {
-            if (logged) {
-                const qint64 changed = TotalChanges(c.Db) - before;
-                if (writes != TWrites::Nothing || changed > 0)
-                    LogCall(c, code, writes, changed, e.Message());
-            }
+            if (logged)
+                LogCall(CallLine(c, code, writes), writes, TotalChanges(c.Db) - before, e.Message());
             throw;
         }
     };
 }
 
-TWriteGateFn GateByOperation(
-    int opArg, QList<int> writes, QList<int> makesRowForWriter, std::function<QString(TCallContext&)> refusal)
+QString ReadOnlyRefusalOf(TCallContext& c)
 {
-    return [=](TCallContext& c) {
-        const int op = c.Int(opArg);
-        if (writes.contains(op)) {
-            if (const QString why = refusal(c); !why.isEmpty())
-                throw EHandlerError(why);
-        } else if (makesRowForWriter.contains(op)) {
-            GateOutsideIfAllowed(c, refusal(c));
-        } else {
-            c.WritesNothing = true; // it only reads
-        }
+    return ReadOnlyRefusal(c);
+}
+
+TWriteGateFn GateRefusedBy(TRefusalFn refusal)
+{
+    return [refusal = std::move(refusal)](TCallContext& c) {
+        if (const QString why = refusal(c); !why.isEmpty())
+            throw EHandlerError(why);
     };
+}
+
+TWriteGateFn GateNewRowFor(TRefusalFn refusal)
+{
+    return [refusal = std::move(refusal)](TCallContext& c) { GateOutsideIfAllowed(c, refusal(c)); };
 }

@@ -102,6 +102,9 @@ void TSession::Prepare(const QString& provider, TPreparedProvider p)
             Log(QStringLiteral("строки %1 для %2 не запомнены: %3").arg(provider, fOsUser, e.Message()));
         }
     }
+    if (fRunning && CallLogKept())
+        fOpenedBy.insert(provider.toLower(),
+            MadeCallLine(fRunning->Method, fRunning->Args, fRunning->ByRef, WorkModel().value_or(0)));
     fPrepared.insert(provider.toLower(), std::move(p));
 }
 
@@ -482,6 +485,8 @@ void TSession::Execute(const TCallRequest& req)
                 return AnswerFromReadAhead(std::move(ahead), req, def->Fn);
             return ExecuteInBackground(def->Fn, def->Name, req, false);
         }
+        fRunning = &req;
+        const auto running = qScopeGuard([this] { fRunning = nullptr; });
         if (fInBatch) {
             // One call of a shared transaction: its refusal undoes its own changes only.
             fServer.Db().Begin();
@@ -713,6 +718,8 @@ void TSession::HandleOpen(const QCborMap& f)
         prepared.Packet = WithFields(prepared.Packet, wanted);
     }
     fLastSent.insert(name.toLower(), prepared);
+    if (CallLogKept())
+        fSentOpenedBy.insert(name.toLower(), fOpenedBy.value(name.toLower()));
     // Written straight to bytes: a large packet never becomes a CBOR tree.
     SendAnswer(id.toInteger(),
         prepared.Encoded
@@ -795,6 +802,13 @@ void TSession::HandleApply(const QCborMap& f)
     if (!prov.Writable() && !ReadOnly())
         return AnswerError(id, QStringLiteral("Провайдер %1 доступен только для чтения").arg(name));
 
+    const bool logged = CallLogKept();
+    const qint64 before = logged ? RowsChangedSoFar(fServer.Db()) : 0;
+    auto log = [&](const QString& error) {
+        if (logged)
+            LogApply(fSentOpenedBy.value(name.toLower()), name, prov.Model, f, RowsChangedSoFar(fServer.Db()) - before,
+                error, WorkModel().value_or(0));
+    };
     TApplyResult res;
     if (fServer.Options().TestHooks && fServer.Hooks().TakeApplyRefusal(name)) {
         // A refusal arranged by a test: every row refused, nothing written.
@@ -818,8 +832,11 @@ void TSession::HandleApply(const QCborMap& f)
                 return true;
             });
         } catch (const EDevServerError& e) {
-            return AnswerError(id, QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message()));
+            const QString error = QStringLiteral("Ошибка записи провайдера %1: %2").arg(name, e.Message());
+            log(error);
+            return AnswerError(id, error);
         }
+    log(res.Errors.isEmpty() ? QString() : res.Errors.first().Message);
 
     QCborMap ans;
     ans.insert(K("k"), K("result"));

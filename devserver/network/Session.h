@@ -13,6 +13,7 @@
 #include <QCborMap>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -168,6 +169,11 @@ private:
 
     QHash<QString, TPreparedProvider> fPrepared; // by lower-case provider name
     QHash<QString, TPreparedProvider> fLastSent; // what the last rows frame of each provider carried
+    // Where the log of writing calls is kept: the call running on the event loop, and the call
+    // that prepared each provider (as prepared, as last sent), which the log of an apply names.
+    const TCallRequest* fRunning = nullptr;
+    QHash<QString, QJsonObject> fOpenedBy;
+    QHash<QString, QJsonObject> fSentOpenedBy;
     QHash<QString, QSet<int>> fBlankRows; // by table: rows created empty, not written yet
     // What this session's applies wrote, through any of its providers (TRowsAsRead::Written).
     std::shared_ptr<QHash<QString, TRowsAsRead::TValues>> fWritten =

@@ -83,8 +83,11 @@ bool TMainCForm::FormCloseQuery()
         if (ISchemArrays* arrays = FindService<ISchemArrays>())
             arrays->ClearAllArrays();
         try {
-            ServerCalls::SaveUserParams(*Dm->SConnection1, 1, ActiveObjectId);
-            ServerCalls::SaveUserParams(*Dm->SConnection1, 2, ActiveKontur.Id);
+            // A read-only session stores nothing on the server, the user's place included.
+            if (!ReadOnlyMode) {
+                ServerCalls::SaveUserParams(*Dm->SConnection1, 1, ActiveObjectId);
+                ServerCalls::SaveUserParams(*Dm->SConnection1, 2, ActiveKontur.Id);
+            }
         } catch (const std::exception&) {
             // The user's place could not be stored: leave at once, as the session
             // may be gone.

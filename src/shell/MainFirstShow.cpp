@@ -3,6 +3,8 @@
 // of the current contour.
 
 #include "shell/MainCForm.h"
+#include "shell/MsgForm.h"
+#include "shell/MsgTreeModel.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/remote/ClientDataSet.h"
@@ -103,7 +105,10 @@ bool TMainCForm::FormShow()
 
     // 7.-8. The first scheme window and the message log.
     Service<IFirstShowHooks>().CreateSchemForm();
-    acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true));
+    // The log opens as the user left it, and opens anyway when it already holds what the start
+    // had to say (a refused self-update): it was written before the log could show itself.
+    acMsgForm->setChecked(ini.ReadBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), true) ||
+        MsgFrame->Model()->rowCount(QModelIndex()) > 0);
     MsgDock->setVisible(acMsgForm->isChecked());
     // 9.-10. The find window's pages and the tool bars as the user left them.
     for (const TSwitchRow& r : SearchPageTable())

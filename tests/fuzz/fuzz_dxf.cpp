@@ -1,6 +1,7 @@
-// Drawing files of the vector underlay come from anywhere: the DXF reader (and the HPGL reader
-// beside it) must take any bytes, and what they read must be a drawing that can be measured
-// and searched.
+// Drawing files of the vector underlay come from anywhere: the DXF reader and the HPGL reader
+// must take any bytes, and what they read must be a drawing that can be measured and searched,
+// within the drawing's budget of memory and work; a refusal gives its reason. The budget here is
+// a sixteenth of the underlay's, so that an input that runs it out is done within the timeout.
 #include "platform/cad/CadDrawing.h"
 #include "platform/cad/DxfReader.h"
 #include "platform/cad/HpglReader.h"
@@ -25,6 +26,8 @@ void checkAt(bool condition, int line)
 
 void CheckDrawing(const TCadDrawing& d)
 {
+    check(d.Budget.PeakBytes <= d.Budget.MaxBytes && d.Budget.Steps <= d.Budget.MaxSteps);
+    check(d.MemoryBytes() <= d.Budget.MaxBytes);
     for (const TCadPrim& p : d.Prims) {
         check(p.Layer >= 0 && size_t(p.Layer) < d.Layers.size());
         check(std::isfinite(p.Box.left()) && std::isfinite(p.Box.bottom()));
@@ -43,15 +46,24 @@ void CheckDrawing(const TCadDrawing& d)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    auto budgeted = [](TCadDrawing& d) {
+        d.Budget.MaxBytes = TCadBudget::kMaxBytes / 16;
+        d.Budget.MaxSteps = TCadBudget::kMaxSteps / 16;
+    };
     {
         TCadDrawing d;
+        budgeted(d);
         QString error;
-        if (ReadDxf(bytes, d, &error))
-            CheckDrawing(d);
+        if (!ReadDxf(bytes, d, &error))
+            check(!error.isEmpty());
+        CheckDrawing(d);
     }
     {
         TCadDrawing d;
-        ReadHpgl(bytes, d);
+        budgeted(d);
+        QString error;
+        if (!ReadHpgl(bytes, d, &error))
+            check(!error.isEmpty());
         CheckDrawing(d);
     }
     return 0;

@@ -32,7 +32,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QScopeGuard>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,89 @@ TEST_F(DemoPassportsTest, AnInformationClickOnAConsumerOpensItsPassport)
     EXPECT_EQ(S(system), "TZavisimForm");
     EXPECT_EQ(fClient.Boxes.Texts,
         QStringList({QStringLiteral("Потребитель"), QStringLiteral("Зависимая система отопления")}));
+}
+
+// A habitual double click on a consumer in information mode, as the platform delivers it: the
+// first press opens the passport with its heating-system list under the pointer; the release of
+// that press goes to the scheme's window, the second press and its release to the passport.
+// They drop open no list and change nothing in it.
+TEST_F(DemoPassportsTest, TheDoubleClickThatOpensAPassportIsNotTakenByIt)
+{
+    TMainCForm* f = ShowActiveClient();
+    ASSERT_NE(f, nullptr);
+    TSchemObject* o = DemoHouseInView(f);
+    ASSERT_NE(o, nullptr) << "the opening contour holds a consumer";
+    QWidget* viewport = SchemForm->SBox->viewport();
+    QWindow* scheme = viewport->window()->windowHandle();
+    ASSERT_NE(scheme, nullptr);
+    // Where the passport puts its heating-system list, seen by a click of its own...
+    QPoint listAt;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        if (auto* list = d.findChild<QComboBox*>(QStringLiteral("OtopCBox")); list && list->isVisible())
+            listAt = list->mapToGlobal(list->rect().center());
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, CentreOf(o));
+    ASSERT_FALSE(listAt.isNull()) << "the passport shows no heating-system list";
+    // ...and the scheme zoomed in and scrolled so that the consumer lies there: the list comes
+    // up under the pointer.
+    SchemForm->SetScaleAt(std::min(SchemForm->ScalePct() * 3, TSchemForm::MaxScale), CentreOf(o));
+    const QPoint shift = viewport->mapToGlobal(CentreOf(o)) - listAt;
+    SchemForm->SBox->horizontalScrollBar()->setValue(SchemForm->SBox->horizontalScrollBar()->value() + shift.x());
+    SchemForm->SBox->verticalScrollBar()->setValue(SchemForm->SBox->verticalScrollBar()->value() + shift.y());
+    QCoreApplication::processEvents();
+    const QPoint pointer = viewport->mapToGlobal(CentreOf(o));
+    ASSERT_EQ(pointer, listAt) << "the scheme does not scroll that far";
+    ASSERT_TRUE(viewport->rect().contains(CentreOf(o)));
+    // Past any click an earlier test made, so that only these make a double click.
+    const int t = QTest::lastMouseTimestamp + 10 * QTest::mouseDoubleClickInterval;
+    QTest::lastMouseTimestamp = t + 10 * QTest::mouseDoubleClickInterval;
+    const auto send = [&pointer](QWindow* w, QEvent::Type type, int at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(w, w->mapFromGlobal(pointer), pointer, held, Qt::LeftButton, type, {}, at);
+    };
+    QString opened;
+    QString before;
+    QString after;
+    QString popup;
+    fClient.Boxes.OnModal = [&](QDialog& d) {
+        auto* form = qobject_cast<TPassportForm*>(&d);
+        if (!form)
+            return;
+        opened = form->objectName();
+        auto* list = form->findChild<QComboBox*>(QStringLiteral("OtopCBox"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_EQ(form->childAt(form->mapFromGlobal(pointer)), list);
+        before = ui_test::ValueText(list);
+        // A list dropped open at any moment of it counts, even one the release closed again.
+        const auto look = [&popup] {
+            QCoreApplication::processEvents();
+            if (QWidget* p = QApplication::activePopupWidget())
+                popup = QString::fromLatin1(p->metaObject()->className());
+        };
+        send(scheme, QEvent::MouseButtonRelease, t + 60);
+        look();
+        send(form->windowHandle(), QEvent::MouseButtonPress, t + 140);
+        look();
+        send(form->windowHandle(), QEvent::MouseButtonRelease, t + 200);
+        look();
+        if (QWidget* p = QApplication::activePopupWidget())
+            p->close();
+        after = ui_test::ValueText(list);
+        // The next click, a moment later, is the user's own: it opens the list.
+        send(form->windowHandle(), QEvent::MouseButtonPress, t + 1000);
+        send(form->windowHandle(), QEvent::MouseButtonRelease, t + 1060);
+        EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "a click of its own does not open the list";
+        if (QWidget* p = QApplication::activePopupWidget())
+            p->close();
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    send(scheme, QEvent::MouseButtonPress, t);
+    fClient.Boxes.OnModal = nullptr;
+    EXPECT_EQ(S(opened), "TPotrForm");
+    EXPECT_EQ(S(popup), "") << "the double click dropped open a list";
+    EXPECT_EQ(S(after), S(before));
 }
 
 // Every house of the town has its address: "Неуточненные данные" lists none of them.

@@ -11,6 +11,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -163,17 +164,29 @@ TEST_F(DevServerEditsTest, AnIdABlankRowGaveUpIsNotRemovedWithItsSession)
     EXPECT_EQ(Stored(other, "Cod"), QStringLiteral("ТК-7"));
 }
 
+namespace {
+
+// A session of a user who may edit the model, on a server of its own.
+std::unique_ptr<TSocketConnection> EditingSession(TDevServer& server)
+{
+    EXPECT_TRUE(server.Started()) << S(server.Error());
+    server.AddUser(QStringLiteral("ivanov"), 17, kRole);
+    EXPECT_TRUE(server.AllowEditing(kRole, kModel));
+    auto c = server.Connect(QStringLiteral("ivanov"));
+    EXPECT_EQ(TDevServer::Login(*c).Result, 1);
+    return c;
+}
+
+} // namespace
+
 // A server killed between the call that makes a new object's row and the apply that fills it
 // leaves the empty row in its file; the next start removes it before it accepts anyone, while
 // an object filled before the kill stays.
 TEST(DevServerBlankRowsTest, ABlankRowLeftByAKilledServerIsGoneAtTheNextStart)
 {
     TDevServer killed;
-    ASSERT_TRUE(killed.Started()) << S(killed.Error());
-    killed.AddUser(QStringLiteral("ivanov"), 17, kRole);
-    ASSERT_TRUE(killed.AllowEditing(kRole, kModel));
-    auto c = killed.Connect(QStringLiteral("ivanov"));
-    ASSERT_EQ(TDevServer::Login(*c).Result, 1);
+    std::unique_ptr<TSocketConnection> c;
+    ASSERT_NO_FATAL_FAILURE(c = EditingSession(killed));
     auto make = [&](int& id) {
         int model = kModel;
         c->Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), 1, kTip, 1});
@@ -202,4 +215,57 @@ TEST(DevServerBlankRowsTest, ABlankRowLeftByAKilledServerIsGoneAtTheNextStart)
     EXPECT_EQ(next.SqlRows(rows.arg(filled).arg(blank)), QStringList({QStringLiteral("%1|ТК-1").arg(filled)}));
     EXPECT_EQ(next.SqlRows(QStringLiteral("SELECT count(*) FROM scheme_rows WHERE Cod = '' AND Xo = 0 AND Yo = 0")),
         QStringList({QStringLiteral("0")}));
+}
+
+// A server killed right after it stores a new blank row, before it lists the row as blank, keeps
+// neither: the row and its listing go in one transaction, so that no blank object outlives the
+// next start unlisted. A new object's scheme row, a text and a geometric configuration alike.
+TEST(DevServerBlankRowsTest, AServerKilledBeforeABlankRowIsListedKeepsNoBlankRow)
+{
+    const struct
+    {
+        const char* Table;
+        std::function<void(TSocketConnection&)> Make;
+    } cases[] = {
+        {"scheme_rows",
+            [](TSocketConnection& c) {
+                int id = 0, model = kModel;
+                c.Call(QStringLiteral("DoQuery"), {TArg::Ref(id), TArg::Ref(model), 1, kTip, 1});
+            }},
+        {"texts",
+            [](TSocketConnection& c) {
+                // The text goes into the model the session works in: the one whose contours it lists.
+                int model = kModel, kontur = 0, parent = 0, count = 0;
+                c.Call(QStringLiteral("Konturs"),
+                    {TArg::Ref(model), TArg::Ref(kontur), TArg::Ref(parent), QString(), TArg::Ref(count), 0, 0});
+                int id = 0, network = 1;
+                c.Call(QStringLiteral("EditTxt"), {TArg::Ref(id), TArg::Ref(network), 1});
+            }},
+        {"geom_types",
+            [](TSocketConnection& c) {
+                // The configuration goes where the session listed them last.
+                int model = kModel;
+                c.Call(QStringLiteral("DoQuery"), {0, TArg::Ref(model), 1, 0, 2});
+                int id = 0;
+                c.Call(QStringLiteral("GeomTypes"), {TArg::Ref(id), 1});
+            }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Table);
+        TDevServer killed;
+        std::unique_ptr<TSocketConnection> c;
+        ASSERT_NO_FATAL_FAILURE(c = EditingSession(killed));
+        const QString rows = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(k.Table));
+        const QStringList before = killed.SqlRows(rows);
+        ASSERT_FALSE(before.isEmpty());
+
+        killed.Hook(QStringLiteral("Test_CrashAfterBlankRow"), {QString::fromLatin1(k.Table)});
+        EXPECT_ANY_THROW(k.Make(*c)) << "the server is gone before it answers";
+        ASSERT_TRUE(killed.Kill());
+        c.reset();
+        EXPECT_EQ(killed.SqlRows(rows), before) << "the file holds no row the killed server made";
+        TDevServer next(TDevServer::TOptions {}, killed.DbPath());
+        ASSERT_TRUE(next.Started()) << S(next.Error());
+        EXPECT_EQ(next.SqlRows(rows), before) << "nor does the next start find one to keep";
+    }
 }

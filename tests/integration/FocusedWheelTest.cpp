@@ -1,9 +1,10 @@
 // The mouse wheel changes no value the user did not choose. Over a list, a number, date or time
-// box or a slider without the focus a turn of the wheel, either way, leaves the value as it was,
-// and no such control takes the focus by the wheel: in the main window with its tool bars, in
-// every window of the window registry, and on every page of every passport opened on an object
-// of its kind, each shown as the user meets it. The wheel goes on to what holds the control, so
-// that a passport's page scrolls under the pointer; a list with the focus takes it, and the
+// box or a slider a turn of the wheel, either way, leaves the value as it was, and no such
+// control takes the focus by the wheel: right as the window opens, the control it focused by
+// itself among them, and on every page without the focus; in the main window with its tool
+// bars, in every window of the window registry, and in every passport opened on an object of
+// its kind, each shown as the user meets it. The wheel goes on to what holds the control, so
+// that a passport's page scrolls under the pointer; a list the user focused takes it, and the
 // scheme window still zooms by it.
 
 #include "DemoClientFixture.h"
@@ -53,11 +54,16 @@ bool Focused(QWidget* w)
     return w->hasFocus() || (focus && w->isAncestorOf(focus));
 }
 
+// How the controls are turned: as the window opens, in front, with the focus where the window
+// put it; or each with the focus taken away first.
+enum class TFocus { AsOpened, Away };
+
 // The controls holding a value among the window's visible, enabled ones: each turned a notch
-// down and a notch up without the focus. What changed, and what would take the focus by the
-// wheel, one line each; the controls done are kept in `done`, those a turn could change counted
-// in `tried`.
-QStringList WheelChanges(QWidget& window, const QString& where, QSet<QWidget*>& done, int& tried)
+// down and a notch up. What changed, and what would take the focus by the wheel, one line each;
+// the controls done are kept in `done`, those a turn could change counted in `tried`, those
+// turned while they held the focus in `focused`.
+QStringList WheelChanges(
+    QWidget& window, const QString& where, TFocus focus, QSet<QWidget*>& done, int& tried, int& focused)
 {
     QStringList found;
     // A change may take controls away (on an earlier fault).
@@ -74,10 +80,11 @@ QStringList WheelChanges(QWidget& window, const QString& where, QSet<QWidget*>& 
         if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
             found << name + QStringLiteral(" takes the focus by the wheel");
         tried += CouldChange(w) ? 1 : 0;
+        focused += focus == TFocus::AsOpened && Focused(w) ? 1 : 0;
         for (int delta : {-120, 120}) {
             // The focus leaves it first, and what its leaving does is done; the form may hand
             // the focus back to its first list meanwhile.
-            for (int i = 0; i < 2 && w && Focused(w); ++i) {
+            for (int i = 0; focus == TFocus::Away && i < 2 && w && Focused(w); ++i) {
                 QApplication::focusWidget()->clearFocus();
                 if (i == 0)
                     QCoreApplication::processEvents();
@@ -93,6 +100,24 @@ QStringList WheelChanges(QWidget& window, const QString& where, QSet<QWidget*>& 
                 found << QStringLiteral("%1 changed from %2 to %3").arg(name, before, ui_test::ValueText(w));
         }
     }
+    return found;
+}
+
+// The window as the user meets it: first as it opens, brought to the front with the focus the
+// window gave, every control of its first page turned where it is; then every page, each
+// control turned without the focus. A turn that changed a value, one line each.
+QStringList WheelChangesInWindow(QWidget& window, const QString& name, int& tried, int& focused)
+{
+    QStringList found;
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        found << name + QStringLiteral(" did not come to the front as it opened");
+    QSet<QWidget*> asOpened;
+    int again = 0;
+    found << WheelChanges(window, name, TFocus::AsOpened, asOpened, again, focused);
+    QSet<QWidget*> done;
+    ui_test::EveryPage(&window,
+        [&](const QString& path) { found << WheelChanges(window, name + path, TFocus::Away, done, tried, focused); });
     return found;
 }
 
@@ -117,16 +142,15 @@ protected:
         TDemoClientTest::TearDown();
     }
 
-    // Every page of the window, its controls turned.
+    // The window as it opens, then every page of it, its controls turned.
     void Check(QWidget& window, const QString& name)
     {
-        QSet<QWidget*> done;
-        ui_test::EveryPage(
-            &window, [&](const QString& path) { Found << WheelChanges(window, name + path, done, Tried); });
+        Found << WheelChangesInWindow(window, name, Tried, TurnedFocused);
     }
 
     QStringList Found;
     int Tried = 0;
+    int TurnedFocused = 0;
 
 private:
     TDialogAnswerer fPrevious;
@@ -178,19 +202,18 @@ TEST_F(FocusedWheelPassportsTest, NoPassportPageTakesTheWheelIntoAValueWithoutTh
 {
     QStringList found;
     int tried = 0;
+    int focused = 0;
     for (const auto& entry : MatrixOpeners()) {
         const QString& key = entry.first;
         SCOPED_TRACE(S(key));
         std::set<QString> rules;
         ASSERT_TRUE(ReadRules(key, rules)) << S(Boxes.join(QLatin1Char('|')));
         SetRules(rules, 2);
-        EXPECT_TRUE(Visit(key, [&](TPassportForm& form) {
-            QSet<QWidget*> done;
-            ui_test::EveryPage(
-                &form, [&](const QString& path) { found << WheelChanges(form, key + path, done, tried); });
-        }));
+        EXPECT_TRUE(Visit(key, [&](TPassportForm& form) { found << WheelChangesInWindow(form, key, tried, focused); }));
     }
     EXPECT_GT(tried, 30);
+    // The passports that focus a list as they open (the pipes' material) were turned so.
+    EXPECT_GE(focused, 3);
     EXPECT_TRUE(found.isEmpty()) << found.size() << " controls:\n" << S(found.join(QLatin1Char('\n')));
 }
 

@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDialog>
+#include <QDockWidget>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +34,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include "shell/ParamSet.h"
+#include "shell/SelfUpdate.h"
+#include "platform/core/ServiceRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -550,6 +554,44 @@ TEST_F(MainCommandsTest, ToolBarSwitchesMirrorTheSettings)
     ASSERT_TRUE(f->FormCloseQuery());
     TIniFile ini(fClient->Path(QStringLiteral("VDclient.ini")));
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("MainCoolBarView"), QStringLiteral("Views"), false));
+}
+
+// The message window closed in the last session stays closed, unless the start has something to
+// say in it: a self-update refused for a key that is no key opens it with the reason.
+TEST_F(MainCommandsTest, ARefusedSelfUpdateOpensTheMessageWindowTheUserClosed)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused update" : "no update");
+        QTemporaryDir shared;
+        ASSERT_TRUE(shared.isValid());
+        fClient = std::make_unique<TClientStart>(fServer, QStringLiteral("ivanov"));
+        ASSERT_TRUE(fClient->Ini().WriteBool(QStringLiteral("MessagesWindow"), QStringLiteral("Active"), false));
+        if (refused) {
+            ASSERT_TRUE(fClient->Ini().WriteString("Update", "UpdatePath", shared.path() + QLatin1Char('/')));
+            ASSERT_TRUE(fClient->Ini().WriteString("Update", "UpdateName", QStringLiteral("VDclient")));
+            ASSERT_TRUE(fClient->Ini().WriteString("Update", "PublicKey", QStringLiteral("not a key")));
+        }
+        TSelfUpdate update(fClient->Path(QStringLiteral("VDclient")));
+        const TServiceRegistration<ISelfUpdate> registered(&update);
+        ASSERT_FALSE(fClient->Start().has_value());
+        TMainCForm* f = fClient->Form();
+        ASSERT_NE(f, nullptr);
+        fAttached = fWiring.Attach(*f);
+        f->show();
+        ASSERT_TRUE(f->FormShow());
+        QDockWidget* dock = f->MsgDock;
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->isVisible(), refused);
+        EXPECT_EQ(f->Action(QStringLiteral("acMsgForm"))->isChecked(), refused);
+        QStringList lines;
+        for (const TMsgNode& n : f->MsgFrame->Model()->Entries())
+            lines << n.Msg;
+        EXPECT_EQ(lines.filter(QStringLiteral("Обновление программы не установлено: ключ проверки подписи")).size(),
+            refused ? 1 : 0)
+            << S(lines.join(QLatin1Char('|')));
+        fAttached.reset();
+        fClient->Stop();
+    }
 }
 
 } // namespace

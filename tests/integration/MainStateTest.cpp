@@ -327,6 +327,27 @@ TEST_F(MainExitTest, YesStoresThePlaceAndTheLayoutThenLeaves)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("LastKontur"))->AsInteger(), 4);
 }
 
+// A read-only session stores nothing on the server: its exit asks for no place to be stored, and
+// keeps the layout of the windows on this machine all the same.
+TEST_F(MainExitTest, AReadOnlySessionLeavesWithTheLayoutKeptAndNothingStoredOnTheServer)
+{
+    TMainCForm* f = Start(QStringLiteral("sidorov"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(ReadOnlyMode);
+    f->LoadNetworkTypes(3);
+    ActiveObjectId = 1;
+    ActiveKontur.Id = 4;
+    fClient->Boxes.Texts.clear();
+    fClient->Boxes.Script = {TDialogAnswer::Yes()};
+    EXPECT_TRUE(f->FormCloseQuery());
+    EXPECT_EQ(fClient->Boxes.Texts.size(), 1) << "the question to leave, and no message of a refusal";
+    const QString calls = fServer.CallLog(QStringLiteral("sidorov"));
+    EXPECT_FALSE(calls.contains(QStringLiteral("SaveUserParams"))) << S(calls);
+    EXPECT_TRUE(calls.endsWith(QStringLiteral("ShutDownClient"))) << S(calls);
+    TIniFile ini(fClient->Path(QStringLiteral("VDclient.ini")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("WorkSpace"), QStringLiteral("LastNetwork"), 0), 3);
+}
+
 TEST_F(MainExitTest, ABrokenConnectionClosesWithoutSaving)
 {
     TMainCForm* f = Start(QStringLiteral("ivanov"));

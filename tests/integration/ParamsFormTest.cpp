@@ -312,6 +312,41 @@ TEST_F(ParamsFormTest, WithoutAnActiveNetworkTheTemperaturesAreOff)
     EXPECT_EQ(Calls(QStringLiteral("NetworkTypeParams")), before);
 }
 
+// The separators of address captions are kept on the server, which stores nothing for a
+// read-only session: there they cannot be changed, and the page's other values, kept on this
+// machine, are stored without asking the server to store anything.
+TEST_F(ParamsFormTest, AReadOnlySessionKeepsTheSeparatorsAsTheServerHasThem)
+{
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT INTO user_params (UserId, cdNumber) VALUES (19, ' д.')")));
+    ParamSet.CaptionDeviders.House = QStringLiteral(" д."); // as the first showing read them
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("sidorov")));
+    ASSERT_TRUE(ReadOnlyMode);
+    // The page picked in the tree of pages, as the user does.
+    QTreeWidget* tree = fForm->PagesTreeView;
+    const QList<QTreeWidgetItem*> items =
+        tree->findItems(fForm->PageCaption(TParamsForm::pgDefParams).section(QStringLiteral(" -> "), -1),
+            Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1);
+    tree->scrollToItem(items[0]);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(items[0]).center());
+    ASSERT_EQ(fForm->CurrentPage(), TParamsForm::pgDefParams);
+    QLineEdit* house = ui_test::Find<QLineEdit>(fForm.get(), QStringLiteral("Дом"));
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(house->text(), QStringLiteral(" д."));
+    for (const char* name : {"HouseEdit", "BlockEdit", "StructureEdit", "VvodEdit"})
+        EXPECT_TRUE(Child<QLineEdit>(name)->isReadOnly()) << name;
+    ui_test::TypeInto(house, QStringLiteral("кв."));
+    EXPECT_EQ(house->text(), QStringLiteral(" д."));
+    ASSERT_TRUE(ui_test::TypeInto(Child<QLineEdit>("TKnameEdit"), QStringLiteral("Камера-")));
+    fForm->OkBtnClick(0);
+    EXPECT_EQ(fForm->result(), QDialog::Accepted);
+    EXPECT_TRUE(fBoxes.Texts.isEmpty()) << S(fBoxes.Texts.join('|'));
+    EXPECT_EQ(ParamSet.DefParams.TKname, QStringLiteral("Камера-"));
+    EXPECT_FALSE(fServer.CallLog(QStringLiteral("sidorov")).contains(QStringLiteral("CaptionDeviders")));
+    EXPECT_EQ(fServer.SqlRows(QStringLiteral("SELECT cdNumber FROM user_params WHERE UserId = 19")),
+        QStringList {QStringLiteral(" д.")});
+}
+
 TEST_F(ParamsFormTest, TheActiveNetworkTemperaturesNeedTheDirectoryRule)
 {
     struct TCase

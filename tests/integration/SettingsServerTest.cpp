@@ -9,6 +9,9 @@
 #include "platform/remote/SocketConnection.h"
 #include "shell/ParamSet.h"
 
+#include <QProcess>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -111,17 +114,97 @@ TEST_F(SettingsServerTest, SettingsFollowTheUserToTheNextSession)
     EXPECT_TRUE(Read(*petrov).Deviders.House.isEmpty());
 }
 
-TEST_F(SettingsServerTest, AReadOnlySessionKeepsItsOwnSettings)
+// The rows of the method table that write the session user's own settings ("own settings" in the
+// Writes column of devserver --list-methods), as "Method code".
+QSet<QString> OwnSettingsRows()
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("VD_DEVSERVER"), {QStringLiteral("--list-methods")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QSet<QString> rows;
+    for (QString line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        // | `Method` | code | arguments | writes | file | what |, a "|" in a cell escaped
+        const QStringList cells = line.remove(QStringLiteral("\\|")).split(QLatin1Char('|'));
+        if (cells.size() > 4 && cells[4].trimmed() == QLatin1String("own settings"))
+            rows.insert(
+                QStringLiteral("%1 %2").arg(cells[1].trimmed().remove(QLatin1Char('`')), cells[2].trimmed()).trimmed());
+    }
+    return rows;
+}
+
+// A read-only session stores nothing, its own settings included: every call of an own-settings
+// row, as the client makes it, is refused naming the read-only session, or is an open that reads
+// the settings (the underlay's grid, the layer flags) and makes no row; no stored setting changes.
+TEST_F(SettingsServerTest, AReadOnlySessionStoresNoneOfItsOwnSettings)
 {
     fServer.AddUser(QStringLiteral("reader"), 21, 4, true);
+    // Settings the user stored in a session that could: each call below would change or delete one.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral(
+        "INSERT INTO user_params (UserId, LastObject, LastKontur, cdNumber) VALUES (21, 3, 9, ',');"
+        "INSERT INTO kontur_views (Id, UserId, KontLevel) VALUES (31, 21, 1);"
+        "INSERT INTO user_bgnd (UserId, IsDefault, GridCols) VALUES (21, 0, 4), (21, 1, 2);"
+        "INSERT INTO user_bgnd_files (Id, UserId, IsDefault, FilePath) VALUES (41, 21, 0, 'a.bmp'), (42, 21, 1, "
+        "'b.bmp');"
+        "INSERT INTO vector_files (Id, UserId, Path) VALUES (51, 21, 'plan.dxf');")));
+    const QStringList tables = {QStringLiteral("user_params"), QStringLiteral("kontur_views"),
+        QStringLiteral("user_bgnd"), QStringLiteral("user_bgnd_files"), QStringLiteral("user_layers"),
+        QStringLiteral("vector_files")};
+    auto stored = [&] {
+        QStringList rows;
+        for (const QString& table : tables)
+            rows << table + QLatin1Char(':') +
+                    fServer.SqlRows(QStringLiteral("SELECT * FROM %1").arg(table)).join(u';');
+        return S(rows.join(u'\n'));
+    };
+    const std::string before = stored();
     auto c = LoggedIn(QStringLiteral("reader"), 10);
-    SavePlace(*c, 3, 9);
-    TCaptionDeviders d {QStringLiteral(","), QString(), QString(), QString()};
-    SaveCaptionDeviders(*c, d);
-    const TUserParams back = Read(*c);
-    EXPECT_EQ(back.LastObject, 3);
-    EXPECT_EQ(back.LastKontur, 9);
-    EXPECT_EQ(S(back.Deviders.House), ",");
+
+    int model = 5, kontur = 7, self = 0, level = 31, file = 41, vector = 51, layerModel = 1, layer = 0;
+    QString a, b, st, v;
+    // The row ("Method code"), whether it is an open that reads the settings and makes no row,
+    // and the arguments as the client passes them.
+    const struct
+    {
+        const char* Row;
+        bool Opens;
+        TArgs Args;
+    } calls[] = {
+        {"SaveUserParams 1", false, {1, TArg::Ref(model)}},
+        {"SaveUserParams 2", false, {2, TArg::Ref(kontur)}},
+        {"CaptionDeviders", false, {2, TArg::Ref(a), TArg::Ref(b), TArg::Ref(st), TArg::Ref(v)}},
+        {"KonturViews 1", false, {TArg::Ref(level), TArg::Ref(self), 2, 255, 12, QStringLiteral("Arial"), 1}},
+        {"KonturViews 2", false, {TArg::Ref(level), TArg::Ref(self), 0, 0, 0, QString(), 2}},
+        {"KonturViews 3", false, {TArg::Ref(level), TArg::Ref(self), 3, 255, 14, QStringLiteral("Arial"), 3}},
+        {"UserBgnd 0", true, {0}},
+        {"UserBgnd 1", false, {1}},
+        {"UserBgnd 2", false, {2}},
+        {"UserBgndFiles 2", false, {TArg::Ref(file), 2}},
+        {"UserBgndFiles 3", false, {TArg::Ref(file), 3}},
+        {"UserBgndFiles 4", false, {TArg::Ref(file), 4}},
+        {"UserBgndFiles 5", false, {TArg::Ref(file), 5}},
+        {"UserBgndFiles 6", false, {TArg::Ref(file), 6}},
+        {"Layers 11", true, {TArg::Ref(layerModel), TArg::Ref(layer), 11, QString(), 0, 0, 0, QString()}},
+        {"VectorFiles 2", false, {TArg::Ref(vector), 2}},
+        {"VectorFiles 4", false, {TArg::Ref(vector), 4}},
+    };
+    QSet<QString> covered;
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.Row);
+        covered.insert(QString::fromLatin1(call.Row));
+        QString refusal;
+        try {
+            c->Call(QString::fromLatin1(call.Row).section(QLatin1Char(' '), 0, 0), call.Args);
+        } catch (const EServerError& e) {
+            refusal = e.Message();
+        }
+        if (call.Opens)
+            EXPECT_TRUE(refusal.isEmpty()) << S(refusal);
+        else
+            EXPECT_TRUE(refusal.contains(QStringLiteral("только для чтения"))) << "answered: " << S(refusal);
+        EXPECT_EQ(stored(), before);
+    }
+    EXPECT_EQ(covered, OwnSettingsRows()) << "every own-settings row of the method table, and no other";
+    EXPECT_EQ(Read(*c).LastKontur, 9) << "the session still reads what was stored before";
 }
 
 TEST_F(SettingsServerTest, RefusalsLeaveTheSessionUsable)

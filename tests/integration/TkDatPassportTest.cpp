@@ -2,6 +2,7 @@
 // grey, closed valves in red), sorted by a header click that flips the direction, its buttons
 // by row kind with the fitting dialog, and the checks and answers of its OK.
 
+#include "CraftedDrawings.h"
 #include "DxfText.h"
 #include "ExternalReaders.h"
 #include "PassportFixture.h"
@@ -11,9 +12,11 @@
 #include "platform/remote/RemoteError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -570,6 +573,73 @@ TEST_F(TkDatPassportTest, PicturesOfTheDrawingTheTreeAndTheFittingDialog)
     };
     Open(Chamber);
     EXPECT_EQ(saved, 3);
+}
+
+// A stored drawing crafted to expand past any memory (nested arrays of an empty block or of
+// circles, a count of points dxflib would make room for): the passport opens at once, its
+// drawing page says in Russian why the drawing is not drawn, and closed untouched it stores
+// nothing (artefacts/passport-TTkDatForm-crafted.png).
+TEST_F(TkDatPassportTest, ACraftedStoredDrawingOpensAtOnceSayingWhyItIsNotDrawn)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr qint64 kSecondMs = 60000; // the checked build runs the same bounded work far slower
+#else
+    constexpr qint64 kSecondMs = 1000;
+#endif
+#else
+    constexpr qint64 kSecondMs = 1000;
+#endif
+    const std::vector<TCraftedDrawing> kinds = CraftedDrawings();
+    int saved = 0;
+    for (const char* name :
+        {"empty block, three levels of 100 x 100", "circles, four levels of 10 x 10", "LEADER of 2^31-1 vertices"}) {
+        SCOPED_TRACE(name);
+        const auto kind = std::find_if(
+            kinds.begin(), kinds.end(), [&](const TCraftedDrawing& c) { return QByteArray(c.Name) == name; });
+        ASSERT_NE(kind, kinds.end());
+        StoreValues(Chamber, TPassSet::UchInfo,
+            {{QStringLiteral("PictureExt"), QStringLiteral(".dxf")}, {QStringLiteral("Picture"), kind->Bytes}});
+        Boxes.clear();
+        QElapsedTimer clock;
+        qint64 opened = -1;
+        QString why;
+        OnForm = [&](TPassportForm& f) {
+            opened = clock.elapsed();
+            f.show();
+            for (auto* pages : f.findChildren<QTabWidget*>())
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->tabText(i) == QLatin1String("Схема"))
+                        pages->setCurrentIndex(i);
+            f.layout()->activate();
+            QWidget* image = f.findChild<QWidget*>(QStringLiteral("SchemImage"));
+            ASSERT_TRUE(image);
+            why = image->toolTip();
+            // The reason is painted where the drawing would be.
+            const QImage shot = image->grab().toImage();
+            int inked = 0;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    inked += shot.pixelColor(x, y) != QColor(Qt::white);
+            EXPECT_GT(inked, 20);
+            if (name[0] == 'c') {
+                ASSERT_TRUE(QDir().mkpath(ArtefactsDir()));
+                saved +=
+                    f.grab().save(QDir(ArtefactsDir()).filePath(QStringLiteral("passport-TTkDatForm-crafted.png")));
+            }
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        clock.start();
+        Open(Chamber);
+        EXPECT_GE(opened, 0);
+        EXPECT_LT(opened, kSecondMs);
+        EXPECT_TRUE(why.startsWith(QStringLiteral("Схема не показана: "))) << S(why);
+        EXPECT_TRUE(why.contains(QRegularExpression(QStringLiteral("(велик|сложен|повреждён)")))) << S(why);
+        EXPECT_TRUE(Boxes.isEmpty()) << S(Boxes.join(QLatin1Char('|')));
+        // Closed untouched, the stored drawing stays as it was.
+        EXPECT_EQ(Stored(Chamber, TPassSet::UchInfo, QStringLiteral("Picture")).toByteArray(), kind->Bytes);
+    }
+    EXPECT_EQ(saved, 1);
 }
 
 // Each directory button ("...") stands at the right of its list, in the list's row

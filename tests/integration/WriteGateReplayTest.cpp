@@ -1,27 +1,33 @@
-// Every call that the integration tests made of a row that writes is made again by sessions that
-// may not write, and none of them changes a stored row.
+// Every call that the integration tests made of a row that writes, and every apply of a
+// provider's rows that wrote, is made again by sessions that may not write, and none of them
+// changes a stored row.
 //
-// devserver logs each call of a writing row (VD_DEVSERVER_CALLS; the format is described at the
-// head of devserver/handlers/WriteGate.cpp). scripts/test runs the other tests with that log on and
-// then this one with VD_WRITING_CALLS naming the log's directory. Each server of the log is
-// replayed on a fresh demo database of its own, the calls in their order: every model a base
-// object open to every role, so that the gate's every test applies to each call. A call of a
-// model's rows goes to three sessions, one at a time: a user without CanEditBase, a role with
-// every rule at read level, a read-only session; a call of rows outside the models to the
-// read-only session. Each is refused with a message that names the right or the model, or
-// answered by a gate that found nothing to write for it; none changes a stored row (the count of
-// changed rows the replaying server logs for the call), each the first time the call comes. Then
-// a user who may write makes the call, every time, so that the calls after it find what they were
-// made on.
+// devserver logs each call of a writing row and each apply (VD_DEVSERVER_CALLS; the format is
+// described at the head of devserver/handlers/WriteGate.cpp). scripts/test runs the other tests
+// with that log on and then this one with VD_WRITING_CALLS naming the log's directory. Each server
+// of the log is replayed on a fresh demo database of its own, the calls in their order: every
+// model a base object open to every role, so that the gate's every test applies to each call. A
+// call of a model's rows, and an apply through a provider of a model's rows (made after the call
+// that prepared the provider, and its open), goes to three sessions, one at a time: a user
+// without CanEditBase, a role with every rule at read level, a read-only session; a call of rows
+// outside the models that a rule governs to the last two; a call of shared rows, and any other
+// apply, to the read-only session. Each is refused with a message that names the right or the
+// model, or answered with nothing to write for it; none changes a stored row (the count of changed
+// rows the replaying server logs for the call and for the calls it was made after), each the first
+// time the call comes. Then a user who may write makes the call, every time, so that the calls
+// after it find what they were made on.
 //
 // The same log shows every row declared to write nothing that changed stored rows all the same:
 // there must be none.
 
 #include "DevServer.h"
 
+#include "platform/remote/DataPacket.h"
 #include "platform/remote/RemoteError.h"
 #include "platform/remote/SocketConnection.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QCborValue>
 #include <QDir>
 #include <QFile>
@@ -59,6 +65,22 @@ struct TLogged
     QString Gate;
     QString Error;
     QString Key; // the call as made: method, arguments and the session's model
+    // An apply: the provider written through, the model whose gate it carries (0: rows in no
+    // model), the rows written ("ins", "upd", "del") and the call that prepared the provider.
+    QString Provider;
+    int ProviderModel = 0;
+    QCborMap Rows;
+    std::shared_ptr<TLogged> Open;
+
+    bool IsApply() const { return !Provider.isEmpty(); }
+    // What governs the rows it writes, as the subjects' refusals are told apart: an apply of rows
+    // in no model is taken as one of shared rows, which only a read-only session may not write.
+    QString Governs() const
+    {
+        if (!IsApply())
+            return Writes;
+        return ProviderModel > 0 ? QStringLiteral("model rows") : QStringLiteral("shared rows");
+    }
 };
 
 TLogged Parse(const QJsonObject& o)
@@ -85,6 +107,17 @@ TLogged Parse(const QJsonObject& o)
     l.Error = o.value(QStringLiteral("e")).toString();
     key << QString::number(l.Model);
     l.Key = key.join(QLatin1Char(' '));
+    if (o.contains(QStringLiteral("p"))) {
+        l.Provider = o.value(QStringLiteral("p")).toString();
+        l.ProviderModel = o.value(QStringLiteral("pm")).toInt();
+        const QString rows = o.value(QStringLiteral("d")).toString();
+        l.Rows = QCborValue::fromCbor(QByteArray::fromBase64(rows.toLatin1())).toMap();
+        const QJsonObject open = o.value(QStringLiteral("o")).toObject();
+        if (open.contains(QStringLiteral("m")))
+            l.Open = std::make_shared<TLogged>(Parse(open));
+        l.Row = QStringLiteral("apply %1").arg(l.Provider);
+        l.Key = QStringLiteral("apply %1 %2 %3").arg(l.Provider, rows, l.Open ? l.Open->Key : QString());
+    }
     return l;
 }
 
@@ -103,13 +136,14 @@ QList<TLogged> ReadLog(const QString& path)
     return calls;
 }
 
-// A session that may not write, and what its refusals name.
+// A session that may not write, what its refusals name, and what governs the rows of the calls it
+// is given (TLogged::Governs).
 struct TSubject
 {
     const char* Name;
     QString OsUser;
     QRegularExpression Names;
-    bool ModelRowsOnly;
+    QStringList Governed;
     std::unique_ptr<TSocketConnection> Connection = {};
     int Model = 0;
 };
@@ -203,6 +237,33 @@ std::optional<QString> Make(TSocketConnection& c, const TLogged& call)
     return QString();
 }
 
+// The logged rows of an apply, decoded with the fields of the provider as opened now; nothing
+// when they do not fit them.
+std::optional<TDelta> Delta(const QCborMap& rows, const QList<TFieldDef>& fields)
+{
+    TDelta d;
+    QString error;
+    auto decode = [&](const char* key, QList<TRow>& out) {
+        for (const QCborValue& v : rows.value(QLatin1String(key)).toArray()) {
+            TRow row;
+            if (!DecodeRow(fields, v, row, error))
+                return false;
+            out << row;
+        }
+        return true;
+    };
+    if (!decode("ins", d.Inserted) || !decode("del", d.Deleted))
+        return std::nullopt;
+    for (const QCborValue& v : rows.value(QStringLiteral("upd")).toArray()) {
+        TRow o, n;
+        if (!DecodeRow(fields, v.toMap().value(QStringLiteral("o")), o, error) ||
+            !DecodeRow(fields, v.toMap().value(QStringLiteral("n")), n, error))
+            return std::nullopt;
+        d.Modified.append({o, n});
+    }
+    return d;
+}
+
 // Sets the session's model, as the client does when it lists the model's contours.
 void WorkIn(TSocketConnection& c, int& current, int model)
 {
@@ -216,14 +277,38 @@ void WorkIn(TSocketConnection& c, int& current, int model)
     } catch (const EServerError&) {}
 }
 
+// Makes the call as the logged session did, an apply after the call that prepared its provider and
+// the provider's open: its refusal (an apply's first refused row's), empty when it was answered;
+// "nothing to write" for an apply answered without a refused row. Nothing when it cannot be made.
+std::optional<QString> MakeAt(TSocketConnection& c, int& model, const TLogged& call)
+{
+    const TLogged& made = call.IsApply() ? *call.Open : call;
+    WorkIn(c, model, made.Model);
+    const std::optional<QString> answered = Make(c, made);
+    if (!call.IsApply() || !answered || !answered->isEmpty())
+        return answered;
+    try {
+        const TDataPacket packet = c.OpenProvider(call.Provider);
+        const std::optional<TDelta> delta = Delta(call.Rows, packet.Fields);
+        if (!delta)
+            return std::nullopt;
+        const TApplyResult res = c.ApplyProvider(call.Provider, packet.Fields, *delta, -1);
+        return res.Errors.isEmpty() ? QString() : res.Errors.first().Message;
+    } catch (const EServerError& e) {
+        return e.Message();
+    }
+}
+
 } // namespace
 
 TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWrite)
 {
+    // Without a log (an ordinary `ctest` run) there is nothing to replay; scripts/test, which makes
+    // the log, fails a replay that is skipped.
     const QString logDir = qEnvironmentVariable("VD_WRITING_CALLS");
-    ASSERT_FALSE(logDir.isEmpty())
-        << "VD_WRITING_CALLS names no directory: run the integration tests with VD_DEVSERVER_CALLS=<dir> first, then "
-           "this test with VD_WRITING_CALLS=<dir> (scripts/test does both)";
+    if (logDir.isEmpty())
+        GTEST_SKIP() << "VD_WRITING_CALLS names no directory: run the integration tests with VD_DEVSERVER_CALLS=<dir> "
+                        "first, then this test with VD_WRITING_CALLS=<dir> (scripts/test does both)";
     const QStringList files = QDir(logDir).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty()) << logDir.toStdString() << " holds no call log";
 
@@ -237,10 +322,13 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
         for (const TLogged& call : ReadLog(QDir(logDir).filePath(file))) {
             if (call.Writes == QLatin1String("nothing") && call.Changed > 0)
                 undeclared[call.Row] += call.Changed;
-            const bool gated =
-                call.Writes == QLatin1String("model rows") || call.Writes == QLatin1String("outside models");
+            const bool gated = call.Writes == QLatin1String("model rows") ||
+                call.Writes == QLatin1String("outside models") || call.Writes == QLatin1String("shared rows");
+            // An apply that wrote, through a provider a client's call prepared.
+            const bool applied = call.IsApply() && call.Changed > 0 && call.Open &&
+                !call.Open->Method.startsWith(QLatin1String("Test_"));
             // The writes the tests' own users were refused are refusals already.
-            if (!gated || !call.Error.isEmpty())
+            if ((!gated && !applied) || !call.Error.isEmpty())
                 continue;
             // Calls of a server are replayed even when seen before: they may make what later ones
             // are made on.
@@ -275,6 +363,10 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
     QSet<QString> rows;
     QSet<QString> checked; // calls made as the three sessions already, on an earlier server
     int replayed = 0;
+    int applies = 0; // of those replayed
+    int refusedToEveryone = 0; // refused to the writer as well, for the same reason
+    int nothingToWrite = 0; // answered with nothing to write for the session
+    int unfit = 0; // applies whose rows do not fit the provider as the replay opened it
     for (const QList<TLogged>& calls : mine) {
         QTemporaryDir replayDir;
         ASSERT_TRUE(replayDir.isValid());
@@ -303,15 +395,18 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
                            .arg(kReadRole)
                            .arg(kAdminRole) +
                 everyModelABase));
+        const QString modelRows = QStringLiteral("model rows");
+        const QString outsideModels = QStringLiteral("outside models");
+        const QString sharedRows = QStringLiteral("shared rows");
         TSubject subjects[] = {
             {"a user without CanEditBase", QStringLiteral("nobase"),
                 QRegularExpression(
                     QStringLiteral("Базовый объект \\d+ изменять запрещено|нет [^\"]*\"[^\"]+\"|закрыт для роли")),
-                true},
+                {modelRows}},
             {"a role with every rule at read level", QStringLiteral("reader"),
-                QRegularExpression(QStringLiteral("нет [^\"]*\"[^\"]+\"|закрыт для роли")), true},
+                QRegularExpression(QStringLiteral("нет [^\"]*\"[^\"]+\"|закрыт для роли")), {modelRows, outsideModels}},
             {"a read-only session", QStringLiteral("ro"), QRegularExpression(QStringLiteral("только для чтения")),
-                false},
+                {modelRows, outsideModels, sharedRows}},
         };
         for (TSubject& s : subjects) {
             s.Connection = server.Connect(s.OsUser);
@@ -328,63 +423,73 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
             // A call made before by the sessions that may not write is made again by the writer
             // alone, for what the calls after it are made on.
             if (checked.contains(call.Key)) {
-                WorkIn(*writer, writerModel, call.Model);
-                Make(*writer, call);
+                MakeAt(*writer, writerModel, call);
                 continue;
             }
             checked.insert(call.Key);
-            const bool modelRows = call.Writes == QLatin1String("model rows");
             // What each session got.
             struct TOutcome
             {
                 QString Refusal;
                 QString Fault;
                 bool Wrote = false;
+                bool Nothing = false; // answered with nothing to write
             };
             QList<TOutcome> outcomes;
             bool makeable = true;
             for (TSubject& s : subjects) {
-                if (s.ModelRowsOnly && !modelRows)
+                if (!s.Governed.contains(call.Governs()))
                     continue;
-                WorkIn(*s.Connection, s.Model, call.Model);
                 log.Take();
-                const std::optional<QString> made = Make(*s.Connection, call);
+                const std::optional<QString> made = MakeAt(*s.Connection, s.Model, call);
                 if (!made) {
-                    faults << QStringLiteral("%1: an argument by reference of a type no client variable has")
-                                  .arg(call.Key);
+                    if (call.IsApply())
+                        ++unfit;
+                    else
+                        faults << QStringLiteral("%1: an argument by reference of a type no client variable has")
+                                      .arg(call.Key);
                     makeable = false;
                     break;
                 }
                 const QString& refusal = *made;
                 ++replayed;
+                applies += call.IsApply() ? 1 : 0;
                 rows << call.Row;
                 const QList<TLogged> lines = log.Take();
+                qint64 changed = 0;
+                for (const TLogged& line : lines)
+                    changed += line.Changed;
+                const bool nothing = refusal.isEmpty() &&
+                    (call.IsApply() || (!lines.isEmpty() && lines.last().Gate == QLatin1String("nothing")));
                 QString fault;
-                if (lines.isEmpty()) {
+                if (changed > 0) {
+                    fault = QStringLiteral("changed %1 stored rows (%2)")
+                                .arg(changed)
+                                .arg(refusal.isEmpty() ? QStringLiteral("answered") : refusal);
+                } else if (lines.isEmpty() && !call.IsApply()) {
                     // Refused before its gate (its arguments, the method's guard): nothing ran.
                     if (refusal.isEmpty())
                         fault = QStringLiteral("answered, and not logged");
-                } else if (lines.last().Changed > 0) {
-                    fault = QStringLiteral("changed %1 stored rows (%2)")
-                                .arg(lines.last().Changed)
-                                .arg(refusal.isEmpty() ? QStringLiteral("answered") : refusal);
-                } else if (lines.last().Gate != QLatin1String("nothing") && !s.Names.match(refusal).hasMatch()) {
+                } else if (!nothing && !s.Names.match(refusal).hasMatch()) {
                     fault = refusal.isEmpty()
                         ? QStringLiteral("answered, its gate passed")
                         : QStringLiteral("refused without naming the right or the model: ") + refusal;
                 }
                 outcomes << TOutcome {refusal,
-                    fault.isEmpty() ? fault : QStringLiteral("%1 as %2: %3").arg(call.Key, s.Name, fault),
-                    !lines.isEmpty() && lines.last().Changed > 0};
+                    fault.isEmpty() ? fault : QStringLiteral("%1 as %2: %3").arg(call.Key, s.Name, fault), changed > 0,
+                    nothing};
             }
-            if (!makeable)
+            if (!makeable) {
+                MakeAt(*writer, writerModel, call);
                 continue;
-            WorkIn(*writer, writerModel, call.Model);
-            const QString writerRefusal = Make(*writer, call).value_or(QString());
+            }
+            const QString writerRefusal = MakeAt(*writer, writerModel, call).value_or(QString());
             for (const TOutcome& o : outcomes) {
                 // A call refused to the writer as well, for the same reason, cannot be made in the
                 // state the replay reached (a choice an earlier read of the recorded session made).
                 const bool refusedToAll = !o.Refusal.isEmpty() && o.Refusal == writerRefusal;
+                refusedToEveryone += refusedToAll ? 1 : 0;
+                nothingToWrite += o.Nothing ? 1 : 0;
                 if (!o.Fault.isEmpty() && (o.Wrote || !refusedToAll))
                     faults << o.Fault;
             }
@@ -397,6 +502,8 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " of " << replayed << " calls over " << rows.size()
                                   << " rows wrote or were let through:\n"
                                   << faults.mid(0, 60).join(QLatin1Char('\n')).toStdString();
-    std::cout << "replayed " << replayed << " calls of " << rows.size() << " rows on " << mine.size() << " of "
-              << servers.size() << " servers\n";
+    std::cout << "replayed " << replayed << " calls (" << applies << " applies) of " << rows.size() << " rows on "
+              << mine.size() << " of " << servers.size() << " servers: " << refusedToEveryone
+              << " refused to every user, " << nothingToWrite << " with nothing to write; " << unfit
+              << " applies whose rows did not fit the provider as opened again\n";
 }

@@ -276,7 +276,10 @@ bool TDevServer::Sql(const QString& sql) const
 
 bool TDevServer::Kill()
 {
-    if (ProcessId() <= 0 || ::kill(static_cast<pid_t>(ProcessId()), SIGKILL) != 0 || !fProcess.waitForFinished(60000))
+    // A server a test hook made crash has ended already, or is about to be reaped.
+    const bool running = fProcess.state() != QProcess::NotRunning;
+    if (running &&
+        (ProcessId() <= 0 || ::kill(static_cast<pid_t>(ProcessId()), SIGKILL) != 0 || !fProcess.waitForFinished(60000)))
         return false;
     // The checkpoint is whole only when it reports no reader in its way.
     for (int tries = 0; tries < 100; ++tries)

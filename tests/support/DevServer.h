@@ -60,9 +60,9 @@ public:
     int Port() const { return fPort; }
     // The server's process id, 0 when it is not running.
     qint64 ProcessId() const { return fProcess.processId(); }
-    // Kills the server's process as a crash would (SIGKILL), waits for it to end and moves what
-    // it committed from the write-ahead log into its file, as the next start would find it.
-    // False when a step failed.
+    // Kills the server's process as a crash would (SIGKILL), waits for it to end (one that has
+    // crashed already is only waited for) and moves what it committed from the write-ahead log
+    // into its file, as the next start would find it. False when a step failed.
     bool Kill();
     QString DbPath() const;
 

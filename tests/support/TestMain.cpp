@@ -6,6 +6,7 @@
 #include "platform/core/DesignFault.h"
 #include "platform/core/CLibraryNumbers.h"
 #include "platform/ui/FocusedWheel.h"
+#include "platform/ui/OpeningClick.h"
 
 #include <QApplication>
 
@@ -18,8 +19,10 @@ int main(int argc, char** argv)
     test_locale::ApplyFromEnvironment();
     QApplication app(argc, argv);
     KeepCLibraryNumbersPlain();
-    // The wheel as the program takes it: a list or number box only with the focus.
+    // The mouse as the program takes it: a list or number box takes the wheel only with the
+    // focus the user gave it, and a window takes no part of the click that opened it.
     KeepWheelForFocusedValues(app);
+    KeepOpeningClickOutOfNewWindows(app);
     test_locale::SetDefaultFromEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     // A declaration that names what is not there fails the test that meets it.

@@ -1,6 +1,7 @@
 #include "app/wiring/ErrorBoundary.h"
 
 #include "platform/ui/FocusedWheel.h"
+#include "platform/ui/OpeningClick.h"
 #include "platform/ui/ProgramLook.h"
 #include "shell/OperationErrors.h"
 
@@ -8,6 +9,7 @@ TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(
 {
     ApplyProgramLook(*this);
     KeepWheelForFocusedValues(*this);
+    KeepOpeningClickOutOfNewWindows(*this);
 }
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event)

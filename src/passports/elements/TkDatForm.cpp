@@ -99,17 +99,21 @@ const QString kSchemRule = QStringLiteral("Dat_TK_Schem");
 constexpr qsizetype kMaxDrawingBytes = kMaxFrameSize / 2;
 
 // The chamber's drawing: stretched into its box keeping proportions, or at its own size
-// inside the scroll box.
+// inside the scroll box. A stored drawing that does not decode leaves in its place the reason
+// it is not drawn.
 class TSchemImage : public QWidget
 {
 public:
     TSchemImage() { setObjectName(QStringLiteral("SchemImage")); }
-    void SetPicture(std::unique_ptr<TDecodedPicture> p)
+    void SetPicture(std::unique_ptr<TDecodedPicture> p, const QString& why = QString())
     {
         fPicture = std::move(p);
+        fWhy = fPicture || why.isEmpty() ? QString() : QStringLiteral("Схема не показана: %1.").arg(why);
+        setToolTip(fWhy);
         Layout();
         update();
     }
+    const QString& Why() const { return fWhy; }
     const TDecodedPicture* Picture() const { return fPicture.get(); }
     void SetStretch(bool on)
     {
@@ -124,8 +128,11 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        if (!fPicture)
+        if (!fPicture) {
+            p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+            p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, fWhy);
             return;
+        }
         const QRectF all(rect());
         fPicture->Draw(p, fStretch ? fPicture->FitRect(all) : QRectF(QPointF(0, 0), QSizeF(fPicture->Size())));
     }
@@ -142,6 +149,7 @@ private:
     }
 
     std::unique_ptr<TDecodedPicture> fPicture;
+    QString fWhy;
     bool fStretch = true;
 };
 
@@ -172,7 +180,7 @@ void LoadPicture(TPassportForm& f)
         TDecodedPicture::Decode(ds.FieldByName(QStringLiteral("Picture"))->AsBytes(), position, &error);
     if (!p)
         qWarning("Chamber %d: its drawing (%s) does not decode: %s", f.CurrObjId, qPrintable(ext), qPrintable(error));
-    SchemImageOf(f)->SetPicture(std::move(p));
+    SchemImageOf(f)->SetPicture(std::move(p), error);
 }
 
 void AddImageBtnClick(TPassportForm& f)

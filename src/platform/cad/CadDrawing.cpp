@@ -41,28 +41,104 @@ bool Finite(const QRectF& r)
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
 }
 
+// What one heap block of n bytes takes with its header and the allocator's own.
+constexpr std::size_t kBlockOverhead = 32;
+
+std::size_t StringBytes(const QString& s)
+{
+    return s.isEmpty() ? 0 : std::size_t(s.capacity()) * sizeof(QChar) + kBlockOverhead;
+}
+
+QString Megabytes(std::size_t bytes)
+{
+    return QString::number(bytes >> 20);
+}
+
 } // namespace
+
+void TCadBudget::Take(std::size_t bytes, std::size_t steps)
+{
+    // Refused before it is counted (and before the caller allocates): what is held stays
+    // within the bound.
+    if (bytes > MaxBytes - std::min(Bytes, MaxBytes))
+        throw TCadRefusal {
+            QStringLiteral("чертёж слишком велик: его элементы заняли бы более %1 МБ памяти").arg(Megabytes(MaxBytes))};
+    if (steps > MaxSteps - std::min(Steps, MaxSteps))
+        throw TCadRefusal {QStringLiteral("чертёж слишком сложен: его вставки блоков разворачиваются более чем в %1 "
+                                          "шагов")
+                               .arg(MaxSteps)};
+    Bytes += bytes;
+    Steps += steps;
+    PeakBytes = std::max(PeakBytes, Bytes);
+}
+
+void TCadBudget::CheckPrims(std::size_t prims)
+{
+    if (prims >= kMaxPrims)
+        throw TCadRefusal {QStringLiteral("в чертеже более %1 элементов").arg(kMaxPrims)};
+}
+
+std::size_t TCadBudget::BytesOf(const QPolygonF& points)
+{
+    return points.isEmpty() ? 0 : std::size_t(points.capacity()) * sizeof(QPointF) + kBlockOverhead;
+}
+
+std::size_t TCadBudget::BytesOf(const TCadPrim& p)
+{
+    std::size_t bytes = BytesOf(p.Points) + StringBytes(p.Text) + StringBytes(p.XData);
+    if (!p.Loops.isEmpty()) {
+        bytes += std::size_t(p.Loops.capacity()) * sizeof(QPolygonF) + kBlockOverhead;
+        for (const QPolygonF& l : p.Loops)
+            bytes += BytesOf(l);
+    }
+    return bytes;
+}
+
+std::size_t TCadDrawing::MemoryBytes() const
+{
+    std::size_t bytes = std::size_t(Prims.capacity()) * sizeof(TCadPrim);
+    for (const TCadPrim& p : Prims)
+        bytes += TCadBudget::BytesOf(p);
+    bytes += fCells.capacity() * sizeof(std::vector<int>) + fHuge.capacity() * sizeof(int) +
+        fStamp.capacity() * sizeof(unsigned);
+    for (const std::vector<int>& c : fCells)
+        bytes += c.capacity() * sizeof(int);
+    return bytes;
+}
+
+void TCadDrawing::Drop()
+{
+    std::vector<TCadPrim>().swap(Prims);
+    Finish();
+}
 
 TCadDrawing::TCadDrawing() = default;
 TCadDrawing::~TCadDrawing() = default;
 
 int TCadDrawing::LayerIndex(const QString& name)
 {
-    for (size_t i = 0; i < Layers.size(); ++i)
-        if (Layers[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    TCadLayer l;
-    l.Name = name;
-    l.Color = Qt::black;
-    Layers.push_back(l);
-    return int(Layers.size()) - 1;
+    // Found by a map, not by a walk over the layers: a file may name a new layer at every
+    // entity, and a reader asks at every one.
+    if (fLayerIndex.size() != Layers.size()) {
+        fLayerIndex.clear();
+        for (size_t i = 0; i < Layers.size(); ++i)
+            fLayerIndex.try_emplace(Layers[i].Name.toCaseFolded(), int(i));
+    }
+    const auto [at, made] = fLayerIndex.try_emplace(name.toCaseFolded(), int(Layers.size()));
+    if (made) {
+        TCadLayer l;
+        l.Name = name;
+        l.Color = Qt::black;
+        Layers.push_back(l);
+    }
+    return at->second;
 }
 
 void TCadDrawing::Finish()
 {
-    // Boxes; a primitive with a coordinate that is not a number is left out.
-    std::vector<TCadPrim> kept;
-    kept.reserve(Prims.size());
+    // Boxes; a primitive with a coordinate that is not a number is left out. The list is
+    // compacted in place: a second list would double what a large drawing takes.
+    std::size_t kept = 0;
     for (TCadPrim& p : Prims) {
         if (p.Kind == TCadPrim::pkText) {
             if (p.Points.isEmpty())
@@ -83,9 +159,11 @@ void TCadDrawing::Finish()
         }
         if (!Finite(p.Box) || (p.Kind != TCadPrim::pkText && p.Points.isEmpty() && p.Loops.isEmpty()))
             continue;
-        kept.push_back(std::move(p));
+        if (&Prims[kept] != &p)
+            Prims[kept] = std::move(p);
+        ++kept;
     }
-    Prims = std::move(kept);
+    Prims.erase(Prims.begin() + std::ptrdiff_t(kept), Prims.end());
 
     if (fSvg)
         return;
@@ -115,7 +193,18 @@ void TCadDrawing::Finish()
         fCols = fRows = 0;
         return;
     }
-    const int side = std::clamp(int(std::sqrt(double(Prims.size()) / 4.0)), 1, kMaxGrid);
+    // The index is paid from what the reading left of the budget: each primitive's share (its
+    // stamp and one entry, here or in the list of its own) was counted as it was read; the
+    // cells and the further entries of a primitive over several cells only while the budget
+    // lasts, past it the primitive joins the list of its own.
+    std::size_t left = Budget.MaxBytes - std::min(Budget.Bytes, Budget.MaxBytes);
+    constexpr std::size_t kCellBytes = sizeof(std::vector<int>) + 32;
+    int side = std::clamp(int(std::sqrt(double(Prims.size()) / 4.0)), 1, kMaxGrid);
+    while (side > 1 && std::size_t(side) * std::size_t(side) * kCellBytes > left / 2)
+        side /= 2;
+    const std::size_t grid = std::min(left, std::size_t(side) * std::size_t(side) * kCellBytes);
+    left -= grid;
+    Budget.Bytes += grid;
     fCols = fRows = side;
     fCellW = std::max(fExtents.Width() / fCols, 1e-9);
     fCellH = std::max(fExtents.Height() / fRows, 1e-9);
@@ -126,14 +215,20 @@ void TCadDrawing::Finish()
         const int c1 = std::clamp(int((b.right() - fExtents.Left) / fCellW), 0, fCols - 1);
         const int r0 = std::clamp(int((b.top() - fExtents.Bottom) / fCellH), 0, fRows - 1);
         const int r1 = std::clamp(int((b.bottom() - fExtents.Bottom) / fCellH), 0, fRows - 1);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > kHugeCells) {
+        const int cells = (c1 - c0 + 1) * (r1 - r0 + 1);
+        // Each entry at twice its size: the cells' lists grow by doubling.
+        const std::size_t further = std::size_t(cells - 1) * 2 * sizeof(int);
+        if (cells > kHugeCells || further > left) {
             fHuge.push_back(int(i));
             continue;
         }
+        left -= further;
+        Budget.Bytes += further;
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
                 fCells[size_t(r) * size_t(fCols) + size_t(c)].push_back(int(i));
     }
+    Budget.PeakBytes = std::max(Budget.PeakBytes, Budget.Bytes);
 }
 
 std::vector<int> TCadDrawing::PrimsIn(const QRectF& box) const
@@ -354,8 +449,7 @@ bool ReadCadFile(const QString& path, TCadDrawing& drawing, QString* error)
     case TCadFormat::Dxf:
         return ReadDxf(data, drawing, error);
     case TCadFormat::Hpgl:
-        ReadHpgl(data, drawing);
-        return true;
+        return ReadHpgl(data, drawing, error);
     case TCadFormat::Svg:
         if (!drawing.SetSvg(data))
             return fail(QStringLiteral("ошибка в файле SVG"));

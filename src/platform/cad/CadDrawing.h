@@ -14,7 +14,10 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -60,12 +63,69 @@ struct TCadPrim
     QRectF Box; // bounding box in drawing units (y upwards; top() is the smaller y)
 };
 
+// A drawing that a reader refuses part way: what it is past, in words for the user.
+struct TCadRefusal
+{
+    QString Why;
+};
+
+// What reading one drawing may take, counted by the readers as they go. Memory: the lists of
+// primitives and block items at their capacity (and both lists while one grows), each
+// primitive's points, loops and texts as allocated, and what a reader holds on the way (a DXF
+// file's blocks, the numbers of an HPGL instruction). Work: items met and block copies placed
+// while block references are expanded. A file that would take more is refused (TCadRefusal): a
+// few hundred bytes of nested block arrays or repeated circles would otherwise take gigabytes
+// and minutes. The file's text is not counted: a reader holds it about twice besides.
+class TCadBudget
+{
+public:
+    // The bounds of a drawing read as a vector underlay.
+    static constexpr std::size_t kMaxBytes = std::size_t(512) << 20;
+    static constexpr std::size_t kMaxSteps = 8'000'000;
+    // The most primitives one drawing holds.
+    static constexpr std::size_t kMaxPrims = 4'000'000;
+    // The share of the drawing's index each primitive takes: its stamp and one entry.
+    static constexpr std::size_t kIndexShare = 16;
+
+    // The bounds of this reading.
+    std::size_t MaxBytes = kMaxBytes;
+    std::size_t MaxSteps = kMaxSteps;
+
+    // Counts bytes and steps taken; throws TCadRefusal once either is past its bound.
+    void Take(std::size_t bytes, std::size_t steps = 0);
+    // Gives back bytes no longer held.
+    void Give(std::size_t bytes) { Bytes -= std::min(bytes, Bytes); }
+    // Throws TCadRefusal when a drawing of prims primitives would hold one more.
+    static void CheckPrims(std::size_t prims);
+    // Appends to a list, counting the list's new room while it grows (the old room is held too
+    // until the items have moved).
+    template <class T> void Append(std::vector<T>& list, T&& item)
+    {
+        const std::size_t room = list.capacity();
+        if (list.size() == room) {
+            const std::size_t grown = std::max<std::size_t>(1, room * 2);
+            Take(grown * sizeof(T));
+            list.reserve(grown);
+            Give(room * sizeof(T));
+        }
+        list.push_back(std::forward<T>(item));
+    }
+
+    // What a primitive's points, loops and texts take as allocated (not its record).
+    static std::size_t BytesOf(const TCadPrim& p);
+    // What the points of a polygon take as allocated.
+    static std::size_t BytesOf(const QPolygonF& points);
+
+    std::size_t Bytes = 0; // held now
+    std::size_t PeakBytes = 0; // the most held at once
+    std::size_t Steps = 0;
+};
+
 class TCadDrawing
 {
 public:
-    // The most primitives a reader takes from one file: a larger drawing is cut there, so that
-    // a hostile or broken file cannot exhaust memory.
-    static constexpr size_t kMaxPrims = 4'000'000;
+    // The most primitives a reader takes from one file.
+    static constexpr size_t kMaxPrims = TCadBudget::kMaxPrims;
 
     TCadDrawing();
     ~TCadDrawing();
@@ -74,6 +134,14 @@ public:
 
     std::vector<TCadLayer> Layers;
     std::vector<TCadPrim> Prims;
+    // The bounds of the reading (set before it) and what the reader counted.
+    TCadBudget Budget;
+
+    // What the drawing holds now, as allocated: the list of primitives at its capacity, their
+    // points, loops and texts, and the index.
+    std::size_t MemoryBytes() const;
+    // Empties the drawing of its primitives and gives their memory back (a refused reading).
+    void Drop();
 
     // The index of a layer by name (case-insensitive), appended when unknown.
     int LayerIndex(const QString& name);
@@ -103,6 +171,8 @@ public:
     static QColor ShownColor(const QColor& c, const QColor& background);
 
 private:
+    // The layers by their case-folded names.
+    std::unordered_map<QString, int> fLayerIndex;
     TCadExtents fExtents;
     TCadExtents fGeometry;
     std::unique_ptr<QSvgRenderer> fSvg;

@@ -9,14 +9,21 @@
 #include <QRegularExpression>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
 constexpr int kMaxDepth = 16;
 constexpr int kMaxArray = 10'000; // rows times columns of one block reference
+// What a node of a map or a long name takes beside its own bytes, about.
+constexpr std::size_t kNodeBytes = 64;
 
 // Whether the drawing being read says its texts are in code page 1251 ($DWGCODEPAGE).
 bool gCp1251 = false;
@@ -110,11 +117,11 @@ struct TInsert
     QColor Color;
 };
 
+// A primitive, or a block reference (the index of its reference, Prim left empty).
 struct TItem
 {
-    bool IsInsert = false;
     TCadPrim Prim;
-    TInsert Insert;
+    int Insert = -1;
 };
 
 struct TBlock
@@ -142,7 +149,10 @@ public:
     void addBlock(const DL_BlockData& data) override
     {
         Flush();
-        fBlock = &fBlocks[Key(data.name)];
+        const auto [at, made] = fBlocks.try_emplace(Key(data.name));
+        if (made)
+            B.Take(sizeof(TBlock) + at->first.capacity() + kNodeBytes);
+        fBlock = &at->second;
         fBlock->Base = QPointF(data.bpx, data.bpy);
         fBlock->Items.clear();
     }
@@ -193,10 +203,12 @@ public:
         if (!fInPoly)
             return;
         const QPointF q(d.x, d.y);
+        const qsizetype before = fPoly.Points.size();
         if (fPoly.Points.isEmpty())
             fPoly.Points << q;
         else
             AppendBulge(fPoly.Points, fPoly.Points.back(), q, fBulge);
+        Grew(fPoly.Points.size() - before);
         fBulge = d.bulge;
     }
     void endSequence() override { Flush(); }
@@ -209,28 +221,33 @@ public:
     }
     void addControlPoint(const DL_ControlPointData& d) override
     {
-        if (fInSpline)
-            fSpline.Points << QPointF(d.x, d.y);
+        if (!fInSpline)
+            return;
+        fSpline.Points << QPointF(d.x, d.y);
+        Grew(1);
     }
 
     void addInsert(const DL_InsertData& d) override
     {
         Flush();
-        TItem it;
-        it.IsInsert = true;
-        it.Insert.Block = Key(d.name);
-        it.Insert.At = QPointF(d.ipx, d.ipy);
-        it.Insert.Sx = d.sx;
-        it.Insert.Sy = d.sy;
-        it.Insert.Angle = d.angle;
-        it.Insert.Cols = std::max(1, d.cols);
-        it.Insert.Rows = std::max(1, d.rows);
-        it.Insert.ColSp = d.colSp;
-        it.Insert.RowSp = d.rowSp;
+        TInsert ins;
+        ins.Block = Key(d.name);
+        ins.At = QPointF(d.ipx, d.ipy);
+        ins.Sx = d.sx;
+        ins.Sy = d.sy;
+        ins.Angle = d.angle;
+        ins.Cols = std::max(1, d.cols);
+        ins.Rows = std::max(1, d.rows);
+        ins.ColSp = d.colSp;
+        ins.RowSp = d.rowSp;
         const TCadPrim p = Start(TCadPrim::pkLine);
-        it.Insert.Layer = p.Layer;
-        it.Insert.Color = p.Color;
-        Target().push_back(std::move(it));
+        ins.Layer = p.Layer;
+        ins.Color = p.Color;
+        B.Take(ins.Block.capacity() > 15 ? ins.Block.capacity() + kNodeBytes : 0);
+        B.Append(fInserts, std::move(ins));
+        TItem it;
+        it.Insert = int(fInserts.size()) - 1;
+        B.Append(Target(), std::move(it));
         fXData.clear();
     }
 
@@ -274,43 +291,19 @@ public:
     }
     void addHatchLoop(const DL_HatchLoopData&) override
     {
-        if (fInFill)
-            fFill.Loops.append(QPolygonF());
+        if (!fInFill)
+            return;
+        fFill.Loops.append(QPolygonF());
+        Grew(2); // a loop's record is about two points
     }
     void addHatchEdge(const DL_HatchEdgeData& e) override
     {
         if (!fInFill || fFill.Loops.isEmpty())
             return;
         QPolygonF& l = fFill.Loops.back();
-        switch (e.type) {
-        case 1:
-            if (l.isEmpty() || l.back() != QPointF(e.x1, e.y1))
-                l << QPointF(e.x1, e.y1);
-            l << QPointF(e.x2, e.y2);
-            break;
-        case 2:
-            if (e.ccw)
-                AppendArc(l, QPointF(e.cx, e.cy), e.radius, e.radius, 0, e.angle1, e.angle2);
-            else
-                AppendArc(l, QPointF(e.cx, e.cy), e.radius, e.radius, 0, -e.angle1, -e.angle2);
-            break;
-        case 3: {
-            const double rx = std::hypot(e.mx, e.my);
-            AppendArc(l, QPointF(e.cx, e.cy), rx, rx * e.ratio, std::atan2(e.my, e.mx), e.angle1, e.angle2);
-            break;
-        }
-        case 4:
-            for (const auto& c : e.controlPoints)
-                if (c.size() >= 2)
-                    l << QPointF(c[0], c[1]);
-            break;
-        default:
-            // Polyline boundaries come as vertices.
-            for (const auto& v : e.vertices)
-                if (v.size() >= 2)
-                    l << QPointF(v[0], v[1]);
-            break;
-        }
+        const qsizetype before = l.size();
+        AppendEdge(l, e);
+        Grew(l.size() - before);
     }
 
     void addXDataApp(const std::string&) override {}
@@ -331,6 +324,12 @@ public:
     void Finish()
     {
         Flush();
+        // Room for the model's own primitives at once: a list doubling from one would hold up
+        // to twice what they need.
+        const std::size_t own =
+            std::size_t(std::count_if(fModel.begin(), fModel.end(), [](const TItem& it) { return it.Insert < 0; }));
+        B.Take(own * sizeof(TCadPrim));
+        D.Prims.reserve(own);
         Emit(fModel, QTransform(), 0, -1, QColor());
     }
 
@@ -365,11 +364,28 @@ private:
         Flush();
         AddNow(std::move(p));
     }
+    // Keeps a primitive of the model or of a block, counted as it will stay: the points grown
+    // one by one are trimmed to their number first.
     void AddNow(TCadPrim p)
     {
+        p.Points.squeeze();
+        for (QPolygonF& l : p.Loops)
+            l.squeeze();
+        B.Give(fPending);
+        fPending = 0;
+        B.Take(TCadBudget::BytesOf(p));
         TItem it;
         it.Prim = std::move(p);
-        Target().push_back(std::move(it));
+        B.Append(Target(), std::move(it));
+    }
+
+    // Points added to a primitive still being read, counted at twice their size until it is
+    // kept (its list grows by doubling).
+    void Grew(qsizetype points)
+    {
+        const std::size_t bytes = 2 * sizeof(QPointF) * std::size_t(std::max<qsizetype>(points, 0));
+        fPending += bytes;
+        B.Take(bytes);
     }
 
     void AddText(const QString& text, QPointF at, double height, double angle)
@@ -390,6 +406,39 @@ private:
         TCadPrim p = Start(TCadPrim::pkFill);
         p.Loops.append(QPolygonF {QPointF(x[0], y[0]), QPointF(x[1], y[1]), QPointF(x[3], y[3]), QPointF(x[2], y[2])});
         Add(std::move(p));
+    }
+
+    static void AppendEdge(QPolygonF& l, const DL_HatchEdgeData& e)
+    {
+        switch (e.type) {
+        case 1:
+            if (l.isEmpty() || l.back() != QPointF(e.x1, e.y1))
+                l << QPointF(e.x1, e.y1);
+            l << QPointF(e.x2, e.y2);
+            break;
+        case 2:
+            if (e.ccw)
+                AppendArc(l, QPointF(e.cx, e.cy), e.radius, e.radius, 0, e.angle1, e.angle2);
+            else
+                AppendArc(l, QPointF(e.cx, e.cy), e.radius, e.radius, 0, -e.angle1, -e.angle2);
+            break;
+        case 3: {
+            const double rx = std::hypot(e.mx, e.my);
+            AppendArc(l, QPointF(e.cx, e.cy), rx, rx * e.ratio, std::atan2(e.my, e.mx), e.angle1, e.angle2);
+            break;
+        }
+        case 4:
+            for (const auto& c : e.controlPoints)
+                if (c.size() >= 2)
+                    l << QPointF(c[0], c[1]);
+            break;
+        default:
+            // Polyline boundaries come as vertices.
+            for (const auto& v : e.vertices)
+                if (v.size() >= 2)
+                    l << QPointF(v[0], v[1]);
+            break;
+        }
     }
 
     void Flush()
@@ -413,33 +462,21 @@ private:
         }
     }
 
-    // What a primitive takes in memory, about: its record, points and texts.
-    static std::size_t PrimBytes(const TCadPrim& p)
-    {
-        qsizetype points = p.Points.size();
-        for (const QPolygonF& l : p.Loops)
-            points += l.size();
-        return sizeof(TCadPrim) + std::size_t(points) * sizeof(QPointF) +
-            std::size_t(p.Text.size() + p.XData.size()) * sizeof(QChar);
-    }
-
     // Puts the items into D.Prims through the transform t; entities of layer "0" and colour
     // "by block" inside a block take the reference's layer and colour.
+    // Every item met and every copy of a block placed is a step of the budget, whether it draws
+    // anything or not (an empty block or a missing one in nested arrays costs as much).
     void Emit(const std::vector<TItem>& items, const QTransform& t, int depth, int refLayer, const QColor& refColor)
     {
         if (depth > kMaxDepth)
             return;
-        const int zero = refLayer >= 0 ? D.LayerIndex(QStringLiteral("0")) : -1;
+        if (refLayer >= 0 && fZero < 0)
+            fZero = D.LayerIndex(QStringLiteral("0"));
+        const int zero = refLayer >= 0 ? fZero : -1;
         for (const TItem& it : items) {
-            if (D.Prims.size() >= TCadDrawing::kMaxPrims || fFull)
-                return;
-            if (!it.IsInsert) {
-                const std::size_t bytes = PrimBytes(it.Prim);
-                if (fBytes + bytes > kDxfMaxBytes) {
-                    fFull = true;
-                    return;
-                }
-                fBytes += bytes;
+            B.Take(0, 1);
+            if (it.Insert < 0) {
+                TCadBudget::CheckPrims(D.Prims.size());
                 TCadPrim p = it.Prim;
                 if (refLayer >= 0 && p.Layer == zero)
                     p.Layer = refLayer;
@@ -456,15 +493,19 @@ private:
                         p.Height *= up.length();
                         p.Angle = std::atan2(along.dy(), along.dx()) * 180 / M_PI;
                     }
+                    // The mapped points are new; the model's own share the block item's.
+                    B.Take(TCadBudget::BytesOf(p));
                 }
-                D.Prims.push_back(std::move(p));
+                B.Take(TCadBudget::kIndexShare);
+                B.Append(D.Prims, std::move(p));
                 continue;
             }
-            const TInsert& ins = it.Insert;
+            const TInsert& ins = fInserts[size_t(it.Insert)];
             const auto b = fBlocks.find(ins.Block);
             if (b == fBlocks.end())
                 continue;
-            if (ins.Cols * ins.Rows > kMaxArray)
+            // The product in 64 bits: columns and rows are each any int the file gives.
+            if (std::int64_t(ins.Cols) * std::int64_t(ins.Rows) > kMaxArray)
                 continue;
             const int layer = refLayer >= 0 && ins.Layer == zero ? refLayer : ins.Layer;
             const QColor color = ins.Color.isValid() ? ins.Color : refColor;
@@ -477,15 +518,18 @@ private:
                     local.translate(c * ins.ColSp, r * ins.RowSp);
                     local.scale(ins.Sx, ins.Sy);
                     local.translate(-b->second.Base.x(), -b->second.Base.y());
+                    B.Take(0, 1);
                     Emit(b->second.Items, local * t, depth + 1, layer, color);
                 }
         }
     }
 
     TCadDrawing& D;
-    std::size_t fBytes = 0; // what the primitives emitted so far take
-    bool fFull = false;
+    TCadBudget& B = D.Budget;
+    std::size_t fPending = 0; // what the points of the primitive being read are counted at
+    int fZero = -1; // the index of layer "0", once asked
     std::map<std::string, TBlock> fBlocks;
+    std::vector<TInsert> fInserts;
     std::vector<TItem> fModel;
     TBlock* fBlock = nullptr;
     TCadPrim fPoly, fSpline, fFill;
@@ -516,33 +560,144 @@ std::string ShortLines(const QByteArray& data)
     return out;
 }
 
+// One line of the text as the DXF library takes it: without the line feed, the carriage return
+// and the blanks at its end, and without the blanks at its start.
+std::string_view Stripped(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    return line;
+}
+
+// The pairs of lines (group code, value) of a DXF text, as the library reads them.
+class TGroups
+{
+public:
+    explicit TGroups(const std::string& text, std::size_t at = 0) : fText(text), fAt(at) {}
+    bool Next()
+    {
+        if (fAt >= fText.size())
+            return false;
+        const std::string_view code = Line();
+        Value = Line();
+        // The library takes the code as a long made an int, whatever the line holds.
+        Code = int(std::strtol(std::string(code.substr(0, 32)).c_str(), nullptr, 10));
+        return true;
+    }
+    std::size_t At() const { return fAt; }
+    int Code = 0;
+    std::string_view Value;
+
+private:
+    std::string_view Line()
+    {
+        if (fAt >= fText.size())
+            return {};
+        std::size_t end = fText.find('\n', fAt);
+        if (end == std::string::npos)
+            end = fText.size();
+        const std::string_view line(fText.data() + fAt, end - fAt);
+        fAt = end + 1;
+        return Stripped(line);
+    }
+    const std::string& fText;
+    std::size_t fAt;
+};
+
+// The DXF library makes room for as many vertices, control points, knots or fit points as an
+// entity says it has, before any of them is read: a count of 100 million in a file of a few
+// hundred bytes takes gigabytes. Each count is checked against the points that follow it in
+// its entity, with room for a file that counts a few more than it gives; false with the reason
+// when a count is far past them.
+bool CountsHold(const std::string& text, QString* why)
+{
+    struct TCount
+    {
+        const char* Entity;
+        int Code; // the group of the count
+        int Item; // the group that starts each item it counts
+        const char* What;
+    };
+    static const TCount counts[] = {{"LWPOLYLINE", 90, 10, "вершин"}, {"SPLINE", 72, 40, "узлов"},
+        {"SPLINE", 73, 10, "управляющих точек"}, {"SPLINE", 74, 11, "точек"}, {"LEADER", 76, 10, "вершин"}};
+    constexpr long long kSlack = 4096;
+    // The groups whose items are counted: 10, 11 and 40.
+    auto Slot = [](int code) { return code == 10 ? 0 : code == 11 ? 1 : code == 40 ? 2 : -1; };
+    std::string_view entity;
+    long long items[3] = {}; // of the current entity
+    TGroups g(text);
+    while (g.Next()) {
+        if (g.Code == 0) {
+            entity = g.Value;
+            if (entity != "LWPOLYLINE" && entity != "SPLINE" && entity != "LEADER")
+                continue;
+            // The items of the entity, up to the next entity.
+            std::fill(std::begin(items), std::end(items), 0);
+            TGroups ahead(text, g.At());
+            while (ahead.Next() && ahead.Code != 0)
+                if (const int i = Slot(ahead.Code); i >= 0)
+                    ++items[i];
+            continue;
+        }
+        for (const TCount& c : counts) {
+            if (g.Code != c.Code || entity != c.Entity)
+                continue;
+            const long long declared = int(std::strtol(std::string(g.Value.substr(0, 32)).c_str(), nullptr, 10));
+            const long long present = items[Slot(c.Item)];
+            if (declared > present + kSlack) {
+                if (why)
+                    *why = QStringLiteral("чертёж DXF повреждён: в объекте %1 указано %2 %3, а в файле их %4")
+                               .arg(QLatin1String(c.Entity))
+                               .arg(declared)
+                               .arg(QString::fromUtf8(c.What))
+                               .arg(present);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadDxf(const QByteArray& data, TCadDrawing& drawing, QString* error)
 {
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     // A DXF text starts with a group code; anything else is no drawing.
     const QByteArray head = data.left(64).trimmed();
-    if (head.isEmpty() || !(std::isdigit(static_cast<unsigned char>(head[0])))) {
-        if (error)
-            *error = QStringLiteral("файл не является чертежом DXF");
-        return false;
-    }
-    TBuilder builder(drawing);
+    if (head.isEmpty() || !(std::isdigit(static_cast<unsigned char>(head[0]))))
+        return fail(QStringLiteral("файл не является чертежом DXF"));
     gCp1251 = SaysCp1251(data.left(1 << 16));
     try {
-        std::istringstream in(ShortLines(data));
-        DL_Dxf dxf;
-        if (!dxf.in(in, &builder)) {
-            if (error)
-                *error = QStringLiteral("ошибка чтения чертежа DXF");
-            return false;
+        TBuilder builder(drawing);
+        {
+            std::string text = ShortLines(data);
+            QString why;
+            if (!CountsHold(text, &why))
+                return fail(why);
+            std::istringstream in(std::move(text));
+            DL_Dxf dxf;
+            if (!dxf.in(in, &builder))
+                return fail(QStringLiteral("ошибка чтения чертежа DXF"));
         }
-    } catch (const std::exception& e) {
-        if (error)
-            *error = QString::fromLocal8Bit(e.what());
-        return false;
+        builder.Finish();
+    } catch (const TCadRefusal& r) {
+        // What was read up to the bound stays, for a caller that shows a part.
+        drawing.Finish();
+        return fail(r.Why);
+    } catch (const std::bad_alloc&) {
+        drawing.Drop();
+        return fail(QStringLiteral("чертёж DXF слишком велик: для его чтения не хватило памяти"));
+    } catch (const std::exception&) {
+        drawing.Drop();
+        return fail(QStringLiteral("ошибка чтения чертежа DXF"));
     }
-    builder.Finish();
     drawing.Finish();
     return true;
 }

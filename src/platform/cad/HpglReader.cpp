@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -22,10 +23,11 @@ class TPlotter
 public:
     TPlotter(const QByteArray& data, TCadDrawing& d) : fData(data), D(d) {}
 
+    // Throws TCadRefusal past the budget of the drawing.
     void Run()
     {
         D.LayerIndex(QStringLiteral("0"));
-        while (fPos < fData.size() && D.Prims.size() < TCadDrawing::kMaxPrims) {
+        while (fPos < fData.size()) {
             const char c = fData[fPos];
             if (c == 27) { // PCL escape: skip up to its final upper-case letter
                 ++fPos;
@@ -53,10 +55,12 @@ public:
                 continue;
             }
             const QList<double> a = Numbers();
+            // The numbers are held only while their instruction runs.
+            const std::size_t held = std::size_t(a.size()) * sizeof(double);
             Command(op, a);
+            B.Give(held);
         }
         EndLine();
-        D.Finish();
     }
 
 private:
@@ -78,9 +82,11 @@ private:
             if (fPos == start)
                 break;
             bool ok = false;
-            const double v = fData.mid(start, fPos - start).toDouble(&ok);
-            if (ok && std::isfinite(v))
+            const double v = QByteArrayView(fData).sliced(start, fPos - start).toDouble(&ok);
+            if (ok && std::isfinite(v)) {
                 out << v;
+                B.Take(sizeof(double));
+            }
         }
         if (fPos < fData.size() && fData[fPos] == ';')
             ++fPos;
@@ -105,7 +111,15 @@ private:
         p.Height = fCharHeight;
         p.Text = text;
         p.TopLevel = true;
-        D.Prims.push_back(p);
+        Keep(std::move(p));
+    }
+
+    void Keep(TCadPrim p)
+    {
+        TCadBudget::CheckPrims(D.Prims.size());
+        p.Points.squeeze();
+        B.Take(TCadBudget::BytesOf(p) + TCadBudget::kIndexShare);
+        B.Append(D.Prims, std::move(p));
     }
 
     void MoveTo(QPointF q)
@@ -114,6 +128,9 @@ private:
             if (fLine.isEmpty())
                 fLine << fAt * kUnit;
             fLine << q * kUnit;
+            // The line grows by doubling: counted at twice its points until it is kept.
+            fLineBytes += 2 * sizeof(QPointF);
+            B.Take(2 * sizeof(QPointF));
         } else {
             EndLine();
         }
@@ -122,14 +139,16 @@ private:
 
     void EndLine()
     {
+        B.Give(fLineBytes);
+        fLineBytes = 0;
         if (fLine.size() > 1) {
             TCadPrim p;
             p.Color = PenColor(fPen);
-            p.Points = fLine;
+            p.Points = std::move(fLine);
             p.TopLevel = true;
-            D.Prims.push_back(p);
+            Keep(std::move(p));
         }
-        fLine.clear();
+        fLine = QPolygonF();
     }
 
     void Shape(const QPolygonF& pts, bool closed)
@@ -141,7 +160,7 @@ private:
             p.Points << q * kUnit;
         p.Closed = closed;
         p.TopLevel = true;
-        D.Prims.push_back(p);
+        Keep(std::move(p));
     }
 
     void Arc(QPointF c, double sweepDeg)
@@ -203,6 +222,8 @@ private:
 
     const QByteArray& fData;
     TCadDrawing& D;
+    TCadBudget& B = D.Budget;
+    std::size_t fLineBytes = 0; // what the line being drawn is counted at
     qsizetype fPos = 0;
     QPointF fAt;
     bool fDown = false;
@@ -215,7 +236,22 @@ private:
 
 } // namespace
 
-void ReadHpgl(const QByteArray& data, TCadDrawing& drawing)
+bool ReadHpgl(const QByteArray& data, TCadDrawing& drawing, QString* error)
 {
-    TPlotter(data, drawing).Run();
+    QString why;
+    try {
+        TPlotter(data, drawing).Run();
+        drawing.Finish();
+        return true;
+    } catch (const TCadRefusal& r) {
+        // What was drawn up to the bound stays, for a caller that shows a part.
+        why = r.Why;
+        drawing.Finish();
+    } catch (const std::bad_alloc&) {
+        why = QStringLiteral("чертёж HPGL слишком велик: для его чтения не хватило памяти");
+        drawing.Drop();
+    }
+    if (error)
+        *error = why;
+    return false;
 }

@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The most bytes of one stored picture or drawing that are decoded.
@@ -221,12 +225,21 @@ std::unique_ptr<TDecodedPicture> TDecodedPicture::Decode(const QByteArray& bytes
     case TDrawingKind::Hpgl:
     case TDrawingKind::Svg: {
         auto drawing = std::make_unique<TCadDrawing>();
-        if (kind == TDrawingKind::Dxf) {
-            if (!ReadDxf(bytes, *drawing, error))
-                return nullptr;
-        } else if (kind == TDrawingKind::Hpgl) {
-            ReadHpgl(bytes, *drawing);
-        } else if (!drawing->SetSvg(bytes)) {
+        drawing->Budget.MaxBytes = kMaxPictureDrawingBytes;
+        drawing->Budget.MaxSteps = kMaxPictureDrawingSteps;
+        const bool read = kind == TDrawingKind::Dxf ? ReadDxf(bytes, *drawing, error)
+            : kind == TDrawingKind::Hpgl            ? ReadHpgl(bytes, *drawing, error)
+                                                    : true;
+        if (!read) {
+            // A refused drawing may have taken its whole budget: the memory goes back to the
+            // system at once, not only to the allocator.
+            drawing.reset();
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+            return nullptr;
+        }
+        if (kind == TDrawingKind::Svg && !drawing->SetSvg(bytes)) {
             Fail(error, QStringLiteral("ошибка в файле SVG"));
             return nullptr;
         }

@@ -23,6 +23,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 class QPainter;
@@ -68,3 +69,7 @@ private:
 constexpr int kMaxPictureSide = 16384;
 // The most bytes a picture's decoded pixels may take.
 constexpr qint64 kMaxPictureBytes = 256ll << 20;
+// The budget of a stored drawing (DXF, HPGL): a passport decodes it as it opens, so it is read
+// within a small part of a second or refused, whatever a few bytes of the file expand to.
+constexpr std::size_t kMaxPictureDrawingBytes = std::size_t(64) << 20;
+constexpr std::size_t kMaxPictureDrawingSteps = 1'000'000;

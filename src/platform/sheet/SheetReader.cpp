@@ -1718,7 +1718,7 @@ std::optional<TSheetReader> TSheetReader::OpenWaiting(const QString& fileName, Q
     QEventLoop loop;
     shared->Waiter = &loop;
     const int limitMs = Limits().TimeMs;
-    std::thread([shared, fileName] {
+    std::thread reader([shared, fileName] {
         QString why;
         std::optional<TSheetReader> result = Open(fileName, &why);
         const std::lock_guard<std::mutex> hold(shared->Lock);
@@ -1727,7 +1727,7 @@ std::optional<TSheetReader> TSheetReader::OpenWaiting(const QString& fileName, Q
         shared->Done = true;
         if (shared->Waiter)
             QMetaObject::invokeMethod(shared->Waiter, &QEventLoop::quit, Qt::QueuedConnection);
-    }).detach();
+    });
     {
         std::unique_lock<std::mutex> hold(shared->Lock);
         if (!shared->Done) {
@@ -1739,9 +1739,19 @@ std::optional<TSheetReader> TSheetReader::OpenWaiting(const QString& fileName, Q
             hold.lock();
         }
         shared->Waiter = nullptr;
-        if (!shared->Done)
+        if (!shared->Done) {
+            reader.detach();
             return Failed(error, QStringLiteral("чтение книги не закончилось за %1 с").arg(limitMs / 1000.0));
+        }
     }
+    // The thread has said all it has to say; what is left of it is its end.
+    reader.join();
+#if defined(__GLIBC__)
+    // The reading thread's heap is its own: what a refused read left free there goes back to
+    // the system once the thread has ended, as the reading itself gives back its own.
+    if (!shared->Result)
+        malloc_trim(0);
+#endif
     if (error)
         *error = shared->Error;
     return std::move(shared->Result);

@@ -1267,6 +1267,9 @@ void TParamsForm::FillControls()
     BlockEdit->setText(p.CaptionDeviders.Block);
     StructureEdit->setText(p.CaptionDeviders.Structure);
     VvodEdit->setText(p.CaptionDeviders.Vvod);
+    // Kept on the server, which stores nothing for a read-only session.
+    for (QLineEdit* e : {HouseEdit, BlockEdit, StructureEdit, VvodEdit})
+        e->setReadOnly(ReadOnlyMode);
 
     const TTeploPoteri& t = p.TeploPoteri;
     const double tp[] = {t.Veter, t.GruntKoef, t.GruntTemp, t.SredTempVozd, t.KanalShirina, t.KanalVisota,

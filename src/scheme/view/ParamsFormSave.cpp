@@ -408,6 +408,9 @@ void TParamsForm::SaveDefParams()
     ps.CaptionDeviders = {HouseEdit->text(), BlockEdit->text(), StructureEdit->text(), VvodEdit->text()};
     ParamSet = ps;
     Written(WriteDefParamsPage(*SettingsIni, ps, dScaleEdit->text(), DiamEdit->text()));
+    // The separators are kept on the server only: a read-only session shows them unchangeable.
+    if (ReadOnlyMode)
+        return;
     TCaptionDeviders d = ps.CaptionDeviders;
     SaveCaptionDeviders(*RequireDataModule()->SConnection1, d);
 }

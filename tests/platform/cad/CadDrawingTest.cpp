@@ -347,7 +347,7 @@ TEST(DxfArcs, ALineLongerThanTheLibraryReadsIsCut)
 }
 
 // A few hundred bytes of block arrays nested in each other would expand to a hundred million
-// circles: the drawing stops at its bound of memory and still reads.
+// circles: the reading stops at its bound of memory and is refused, keeping the circles up to it.
 TEST(DxfBlocks, NestedArraysStopAtTheBoundOfMemory)
 {
     QByteArray bytes;
@@ -396,7 +396,9 @@ TEST(DxfBlocks, NestedArraysStopAtTheBoundOfMemory)
     }
     TCadDrawing d;
     QString error;
-    ASSERT_TRUE(ReadDxf(bytes, d, &error)) << error.toStdString();
+    ASSERT_FALSE(ReadDxf(bytes, d, &error));
+    EXPECT_EQ(error, QStringLiteral("чертёж слишком велик: его элементы заняли бы более 512 МБ памяти"));
+    EXPECT_LE(d.MemoryBytes(), kDxfMaxBytes);
     std::size_t taken = 0;
     for (const TCadPrim& p : d.Prims)
         taken += sizeof(TCadPrim) + std::size_t(p.Points.size()) * sizeof(QPointF);

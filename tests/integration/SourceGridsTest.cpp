@@ -499,7 +499,7 @@ TEST_F(SourceGridsTest, ThePipelineWindowNamesItsAreaAndEveryGridOpensFromItsCom
 // Another user's pipe passport and section row (the scheme editor's) read before a length is
 // typed into the pipelines grid: a write of the same field is refused by its name and the grid's
 // value stands; a write of another field of the pipe's hydraulic data is stored beside it, the
-// grid's length kept.
+// grid's length kept. Neither open writes anything.
 TEST_F(SourceGridsTest, ALengthTypedInTheGridIsNeitherLostNorPutBackByAPipeRowReadBefore)
 {
     TDialogRecorder boxes;
@@ -520,6 +520,8 @@ TEST_F(SourceGridsTest, ALengthTypedInTheGridIsNeitherLostNorPutBackByAPipeRowRe
     const auto stored = [&](const QString& column) {
         return Db(QStringLiteral("SELECT %1 FROM section_params WHERE IdSection = %2").arg(column).arg(id));
     };
+    // A pipe without passport data yet: the opens make none.
+    ASSERT_TRUE(fServer.Sql(QStringLiteral("DELETE FROM section_passport WHERE IdSection = %1").arg(id)));
 
     const struct
     {
@@ -563,6 +565,7 @@ TEST_F(SourceGridsTest, ALengthTypedInTheGridIsNeitherLostNorPutBackByAPipeRowRe
         const QString why = before.LastApplyErrors().isEmpty() ? QString() : before.LastApplyErrors().first().Message;
         EXPECT_TRUE(why.contains(field) && why.contains(QStringLiteral("другим пользователем"))) << S(why);
     }
+    EXPECT_EQ(S(Db(QStringLiteral("SELECT count(*) FROM section_passport WHERE IdSection = %1").arg(id))), "0");
 }
 
 TEST_F(SourceGridsTest, TheSourcesHeadsAreEditedAtTheirNetworkRowsAndWritten)

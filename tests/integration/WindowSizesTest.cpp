@@ -115,7 +115,8 @@ TEST_F(WindowSizesTest, TheReportPreviewOpensInsideTheScreen)
 }
 
 // Every command of the main window's table that opens a window of its own, new or found again,
-// opens it inside the area its screen leaves, on the laptop screen of WindowsOnALaptopScreen: a
+// opens it inside the area its screen leaves, on the laptop screen of WindowsOnALaptopScreen and
+// the 1280 x 720 one of CommandWindowsOnA720Screen: a
 // window taller than the screen would hide its lower part and its buttons. (The heating network
 // with a boiler house active, for the commands that need one.)
 TEST_F(WindowSizesTest, EveryCommandOpensItsOwnWindowInsideTheScreen)

@@ -3,6 +3,7 @@
 #include "accidents/AccidentCalls.h"
 #include "accidents/UchDamEditForm.h"
 #include "accidents/UchDamGlobEditForm.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
@@ -32,6 +33,7 @@ constexpr TListColumn kColumns[] = {
     {"Длина замененного участка, м", 71, "Dlina", false},
     {"Примечание", 114, "Prim", true},
 };
+constexpr int kLengthCol = 4;
 constexpr int kIdCol = 6;
 constexpr int kPassportCol = 7;
 
@@ -99,6 +101,9 @@ void TUchDamForm::showEvent(QShowEvent* event)
     for (int c = 0; c < 6; ++c)
         if (kColumns[c].Wrap)
             SGrid1->ColAttr(c)->SetWrap(wtWord);
+    // The date column is too narrow for a date and its time on one line: they take two, the
+    // date above its time, in the grid's font.
+    SGrid1->ColAttr(0)->SetWrap(wtWord);
     FillList();
 }
 
@@ -130,8 +135,12 @@ void TUchDamForm::FillList()
         for (ds.First(); !ds.Eof(); ds.Next(), ++row) {
             if (row >= SGrid1->RowCount())
                 SGrid1->SetRowCount(row + 1);
-            for (int c = 1; c < 6; ++c)
-                SGrid1->SetCells(c, row, ds.FieldByName(QString::fromLatin1(kColumns[c].Field))->AsString());
+            for (int c = 1; c < 6; ++c) {
+                TField* field = ds.FieldByName(QString::fromLatin1(kColumns[c].Field));
+                // The length is a number, with the user's decimal separator.
+                SGrid1->SetCells(
+                    c, row, c == kLengthCol && !field->IsNull() ? LocaleGeneral(field->AsFloat()) : field->AsString());
+            }
             SGrid1->SetCells(0, row,
                 ds.FieldByName(QStringLiteral("Data"))
                     ->AsDateTime()

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -167,6 +168,26 @@ TGetElemsForm::TGetElemsForm(QWidget* owner)
     const int widths[] = {150, bound, bound, 70, 100, 70};
     for (int i = 0; i < 6; ++i)
         fParams->setColumnWidth(i, widths[i]);
+    // The other columns keep their widths; what is left goes to the names, not to "Не задано".
+    fParams->header()->setStretchLastSection(false);
+    fParams->viewport()->installEventFilter(this);
+    connect(fParams->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section > 0)
+            FitNameColumn();
+    });
+    // Wide enough for the longest name of any kind beside the other columns and the kinds.
+    {
+        int longest = 0;
+        for (const auto& e : ElemsArr)
+            for (const aValue& v : e->Values)
+                longest = std::max(longest, fParams->fontMetrics().horizontalAdvance(v.aCap));
+        const int check = fParams->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, fParams);
+        int columns = longest + check + 24;
+        for (int i = 1; i < 6; ++i)
+            columns += widths[i];
+        const int scroll = fParams->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fParams);
+        resize(std::max(width(), fKinds->maximumWidth() + columns + scroll + 48), height());
+    }
     fParams->setEditTriggers(QAbstractItemView::NoEditTriggers);
     right->addWidget(fParams, 1);
     pl->addLayout(right, 1);
@@ -409,6 +430,19 @@ void TGetElemsForm::FillParamsTree()
         RefreshParamRow(i);
     }
     fFilling = false;
+    fNameWidth = std::max(150, static_cast<QAbstractItemView*>(fParams)->sizeHintForColumn(0));
+    FitNameColumn();
+}
+
+void TGetElemsForm::FitNameColumn()
+{
+    const QHeaderView* h = fParams->header();
+    int others = 0;
+    for (int i = 1; i < h->count(); ++i)
+        others += h->sectionSize(i);
+    const int width = std::max(fNameWidth, fParams->viewport()->width() - others);
+    if (h->sectionSize(0) != width)
+        fParams->setColumnWidth(0, width);
 }
 
 void TGetElemsForm::RefreshParamRow(int ind)
@@ -692,6 +726,8 @@ void TGetElemsForm::ShowPassport()
 
 bool TGetElemsForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == fParams->viewport() && event->type() == QEvent::Resize)
+        FitNameColumn();
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         for (TXSGridPro* g : fGrids) {
             if (watched != g->Grid->viewport())

@@ -53,6 +53,9 @@ private:
     void LoadKonturs();
     void ObjectTVChange();
     void FillParamsTree();
+    // The name column takes the width the other columns leave, never less than its designed
+    // 150 pixels nor than the kind's longest name.
+    void FitNameColumn();
     void RefreshParamRow(int ind);
     void ParamChecked(QTreeWidgetItem* item);
     // The kind's parameters all in, or all out of, the query.
@@ -91,6 +94,7 @@ private:
     std::array<TXSGridPro*, kResultTabCount> fGrids {};
     TVTCustomEditor* fEditor = nullptr;
     bool fFilling = false;
+    int fNameWidth = 150; // the active kind's longest name, with its check box
 };
 
 // The scheme object type of the rows of a result tab.

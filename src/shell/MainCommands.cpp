@@ -452,8 +452,12 @@ QWidget* TMainCForm::OpenGrid(const QString& className, int type, bool switchFou
 QWidget* TMainCForm::OpenNew(const QString& className, bool appOwned)
 {
     QWidget* w = CreateChildWindow(className, appOwned);
-    if (w)
-        w->show();
+    if (!w)
+        return w;
+    // A window of its own opens inside the screen, as one opened by the other ways does.
+    if (w->isWindow())
+        FitIntoScreen(*w);
+    w->show();
     return w;
 }
 

@@ -8,11 +8,13 @@
 #include "CaptionFit.h"
 #include "ResultTablesFixture.h"
 
+#include "accidents/UchDamForm.h"
 #include "calc/launch/CalcCalls.h"
 #include "losses/CalcTeploPoteriForm.h"
 #include "losses/SvPoteriForm.h"
 #include "platform/grid/XSGridPro.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FileDialog.h"
 #include "shell/ClientDataModul.h"
 #include "shell/MainWindows.h"
 #include "shell/WindowRegistry.h"
@@ -21,6 +23,10 @@
 #include "sourcedata/model/TabValue.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QToolBar>
@@ -31,7 +37,14 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QStyleOptionViewItem>
 
 #include <memory>
 #include <optional>
@@ -483,6 +496,204 @@ TEST_F(CaptionsWholeTest, UnderACommaLocaleEveryRegisteredWindowWritesCommas)
 {
     EveryRegisteredWindow(BothLocales().last());
     EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// "Аварии на участке" of a pipe with two records, under either locale, its first record chosen
+// and the keyboard focus on a button: each date whole in the grid's font on its two lines, the
+// chosen row still painted and its text readable on it, the length with the locale's separator
+// (artefacts/captions-accidents-<locale>.png).
+TEST_F(CaptionsWholeTest, TheAccidentListWithAChosenRecordUnderEitherLocale)
+{
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    const QString pipe =
+        One(QStringLiteral("SELECT Id FROM scheme_rows WHERE Tip = 2 AND IdNetwork = 1 ORDER BY Id LIMIT 1"));
+    ASSERT_GT(pipe.toInt(), 0);
+    const auto at = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toMSecsSinceEpoch();
+    };
+    ASSERT_TRUE(fServer.Sql(
+        QStringLiteral("INSERT INTO uch_dam (IdObject, IdUch, Data, DateEnd, Adres, Opisanie, Prichina, Dlina, Prim) "
+                       "VALUES (%1, %2, %3, %3, 'ул. Садовая, 3', 'Подающий трубопровод', 'Свищ на подающей', 4.5, "
+                       "'Заварен'), (%1, %2, %4, %4, 'ул. Садовая, 5', 'Обратный трубопровод', 'Разрыв', 12.25, '')")
+            .arg(ActiveObjectId)
+            .arg(pipe)
+            .arg(at(18, 6, 7))
+            .arg(at(28, 16, 48))));
+    for (const QLocale& locale : BothLocales()) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        TUchDamForm w(f);
+        w.IdObject = ActiveObjectId;
+        w.IdUch = pipe.toInt();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_EQ(w.SGrid1->RowCount(), 3);
+        ASSERT_EQ(w.SGrid1->Cells(0, 1), QStringLiteral("18.12.2026 06:07"));
+        w.SGrid1->SetRow(1);
+        w.RefreshBtn->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(w.SGrid1->isAncestorOf(QApplication::focusWidget()));
+        Look(w, QStringLiteral("UchDamForm (%1)").arg(locale.name()), false);
+        // The chosen row keeps its colour while the grid has no focus.
+        QWidget* cells = w.SGrid1->Grid->viewport();
+        const QImage shot = cells->grab().toImage();
+        const QRect row = w.SGrid1->Grid->visualRect(w.SGrid1->Grid->model()->index(1, 5));
+        ASSERT_TRUE(row.isValid());
+        EXPECT_EQ(
+            shot.pixelColor(row.right() - 3, row.bottom() - 3), ColorToQColor(ColorToRGB(w.SGrid1->SelectedColor())));
+        SaveArtefact(Picture(&w), QStringLiteral("captions-accidents-%1.png").arg(locale.name()));
+    }
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fFound.Separators.isEmpty()) << S(fFound.Separators.join(QLatin1Char('\n')));
+}
+
+// The "Сохранить как" dialog the grids' export opens, on a folder with a file, as the desktop
+// shows it without a dialog of its own: the file's date whole in its column as the list writes
+// it (in the system's locale), every column in view without scrolling, its captions whole
+// (artefacts/captions-save-dialog-<system locale>.png).
+static void SaveDialogDatesWhole(TFindings& found)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("Аварии на участке.xls")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    // The widest day and time: written last, once the bytes are out.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 28), QTime(22, 48, 58)), QFileDevice::FileModificationTime));
+    file.close();
+    const std::unique_ptr<QFileDialog> d = MakeFileDialog(
+        true, nullptr, QStringLiteral("Сохранить как"), dir.path(), QStringLiteral("Excel (*.xls);;Все файлы (*)"));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr) << "the desktop gave a dialog of its own";
+    ASSERT_TRUE(tree->isVisible()) << "the list in detail view";
+    QAbstractItemModel* m = tree->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(tree->rootIndex()) == 1; }, 5000));
+    QCoreApplication::processEvents();
+    const QString where = QStringLiteral("save dialog (%1)").arg(QLocale::system().name());
+    QStringList cut = CutCaptions(*d);
+    const QModelIndex date = m->index(0, 3, tree->rootIndex());
+    const QString text = date.data().toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("28")) && text.contains(QStringLiteral("48"))) << S(text);
+    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const int needs = tree->fontMetrics().horizontalAdvance(text) + margin;
+    if (needs > tree->visualRect(date).width())
+        cut << QStringLiteral("date \"%1\": needs %2, has %3").arg(text).arg(needs).arg(tree->visualRect(date).width());
+    const QHeaderView* h = tree->header();
+    const int right = h->sectionViewportPosition(3) + h->sectionSize(3);
+    if (tree->horizontalScrollBar()->isVisible() || right > tree->viewport()->width())
+        cut << QStringLiteral("the columns end at %1 of %2").arg(right).arg(tree->viewport()->width());
+    found.Add(where, cut, {});
+    SaveArtefact(Picture(d.get()), QStringLiteral("captions-save-dialog-%1.png").arg(QLocale::system().name()));
+}
+
+TEST_F(CaptionsWholeTest, TheSaveDialogShowsItsDatesWhole)
+{
+    SaveDialogDatesWhole(fFound);
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// The same on a Russian desktop, whose list writes "28.12.2026 22:48".
+TEST_F(CaptionsWholeTest, UnderACommaLocaleTheSaveDialogShowsItsDatesWhole)
+{
+    ASSERT_EQ(QLocale::system().language(), QLocale::Russian) << "the check runs on a Russian desktop";
+    SaveDialogDatesWhole(fFound);
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// The source-data grids of a kind of consumer, the pipes and the CTPs, each as a window tiled
+// beside another on a 1280-pixel screen (640 pixels wide), under either locale: every button's
+// caption whole (artefacts/captions-source-tiled-<window>-<locale>.png).
+TEST_F(CaptionsWholeTest, TheSourceDataGridsTiledAtHalfTheScreen)
+{
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    for (const QLocale& locale : BothLocales()) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        for (const char* a : {"acSource_PotrZSO", "acSource_Uch", "acSource_CTPZSO"}) {
+            SCOPED_TRACE(a);
+            QAction* action = f->Action(QString::fromLatin1(a));
+            ASSERT_NE(action, nullptr);
+            const QWidgetList before = f->findChildren<QWidget*>();
+            ASSERT_TRUE(Trigger(action));
+            QWidget* w = nullptr;
+            for (QWidget* c : f->findChildren<QWidget*>())
+                if (!before.contains(c) && c->isVisible() &&
+                    (c->inherits("TSourceGridForm") || c->inherits("TSourceCTPForm")))
+                    w = c;
+            ASSERT_NE(w, nullptr);
+            QWidget* frame = w->window() == w ? w : w->parentWidget();
+            frame->resize(640, frame->height());
+            QCoreApplication::processEvents();
+            EXPECT_LE(frame->width(), 640);
+            fFound.Add(QStringLiteral("%1 at 640 (%2)").arg(w->objectName(), locale.name()), CutCaptions(*w), {});
+            SaveArtefact(
+                Picture(frame), QStringLiteral("captions-source-tiled-%1-%2.png").arg(w->objectName(), locale.name()));
+            frame->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
+}
+
+// The selection window at its designed size, under either locale, each kind chosen by a click
+// in the kinds' tree: every parameter's name whole in "Наименование" beside its check box, the
+// other columns at their designed widths, all in view (artefacts/captions-selection-<locale>.png).
+TEST_F(CaptionsWholeTest, TheSelectionWindowShowsEveryParameterNameWhole)
+{
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    for (const QLocale& locale : BothLocales()) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        std::unique_ptr<QWidget> w = ShowRegistered(QStringLiteral("TGetElemsForm"), f);
+        ASSERT_NE(w, nullptr);
+        auto* kinds = w->findChild<QTreeWidget*>(QStringLiteral("ObjectTV"));
+        auto* params = w->findChild<QTreeWidget*>(QStringLiteral("ParamsVST"));
+        ASSERT_NE(kinds, nullptr);
+        ASSERT_NE(params, nullptr);
+        QStringList cut;
+        int names = 0;
+        for (QTreeWidgetItemIterator it(kinds); *it; ++it) {
+            QTreeWidgetItem* kind = *it;
+            kinds->scrollToItem(kind);
+            QTest::mouseClick(kinds->viewport(), Qt::LeftButton, {}, kinds->visualItemRect(kind).center());
+            QCoreApplication::processEvents();
+            QStyleOptionViewItem o;
+            o.initFrom(params);
+            o.font = params->font();
+            o.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+            for (int i = 0; i < params->topLevelItemCount(); ++i) {
+                const QModelIndex name = params->model()->index(i, 0);
+                const int needs = params->itemDelegate()->sizeHint(o, name).width();
+                ++names;
+                if (needs > params->columnWidth(0))
+                    cut << QStringLiteral("%1 \"%2\": needs %3, has %4")
+                               .arg(kind->text(0), name.data().toString())
+                               .arg(needs)
+                               .arg(params->columnWidth(0));
+            }
+            const QHeaderView* h = params->header();
+            const int right = h->sectionViewportPosition(5) + h->sectionSize(5);
+            if (right > params->viewport()->width())
+                cut << QStringLiteral("%1: the columns end at %2 of %3")
+                           .arg(kind->text(0))
+                           .arg(right)
+                           .arg(params->viewport()->width());
+            EXPECT_EQ(h->sectionSize(5), 70) << S(kind->text(0));
+            EXPECT_EQ(h->sectionSize(4), 100) << S(kind->text(0));
+        }
+        EXPECT_GT(names, 50);
+        fFound.Add(QStringLiteral("GetElemsForm (%1)").arg(locale.name()), cut, {});
+        SaveArtefact(Picture(w.get()), QStringLiteral("captions-selection-%1.png").arg(locale.name()));
+        w->close();
+    }
     EXPECT_TRUE(fFound.Cut.isEmpty()) << S(fFound.Cut.join(QLatin1Char('\n')));
 }
 

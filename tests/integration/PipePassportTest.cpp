@@ -27,6 +27,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -905,6 +908,43 @@ TEST_F(PipePassportTest, TheHeatLossCalculationShowsTheServersFiguresAndStatuses
             EXPECT_GT(kcal.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(kcal);
             EXPECT_GT(norm.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0) << S(norm);
         }
+    }
+}
+
+// The formula the server composes writes its figures with a point; the user reads them with
+// the separator of his locale, as every other number of the client.
+TEST_F(PipePassportTest, TheHeatLossFormulaReadsInTheUsersLocale)
+{
+    const int pipe = OpenHeatPipe([](TPassportForm&) {});
+    ASSERT_GT(pipe, 0);
+    const QLocale kept;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(kept); });
+    for (const char* name : {"en_US", "ru_RU"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        QStringList boxes;
+        Reopen(pipe, [&](TPassportForm& f) {
+            f.findChild<QTabWidget*>()->setCurrentIndex(1);
+            ActiveIstok.Id = 1;
+            // Ticked by a click on its box, where a user clicks.
+            QAbstractButton* formula = ui_test::FindButton(&f, QStringLiteral("формула"));
+            ASSERT_NE(formula, nullptr);
+            ASSERT_TRUE(formula->isVisible());
+            QTest::mouseClick(formula, Qt::LeftButton, {}, QPoint(6, formula->height() / 2));
+            ASSERT_TRUE(formula->isChecked());
+            fClient.Boxes.Texts.clear();
+            ASSERT_TRUE(ui_test::Click(ui_test::FindButton(&f, QStringLiteral("Расчет"))));
+            boxes = fClient.Boxes.Texts;
+            ActiveIstok.Id = -1;
+        });
+        ASSERT_EQ(boxes.size(), 1);
+        static const QRegularExpression figures(QStringLiteral("Qп = (\\S+) Мкал/ч, Qо = (\\S+) Мкал/ч"));
+        const QRegularExpressionMatch m = figures.match(boxes[0]);
+        ASSERT_TRUE(m.hasMatch()) << S(boxes[0]);
+        bool ok = false;
+        EXPECT_GT(QLocale().toDouble(m.captured(1), &ok), 0.0) << S(m.captured(1));
+        EXPECT_TRUE(ok) << S(m.captured(1));
+        EXPECT_TRUE(ui_test::NumbersWithOtherSeparator(boxes).isEmpty()) << S(boxes[0]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "RouteActions.h"
 #include "UserActions.h"
 
+#include "calc/launch/CalcCalls.h"
 #include "calc/results/ResultTableForm.h"
 #include "shell/ParamSet.h"
 #include "shell/PreviewForm.h"
@@ -78,6 +79,20 @@ protected:
         if (!Trigger(f->Action(run)))
             return nullptr;
         return f;
+    }
+    // The cold-water network with its pumping station active, after its run.
+    static void RunColdWater(TMainCForm* f)
+    {
+        const int index = f->NetworksCB->findData(3);
+        ASSERT_GE(index, 0);
+        f->NetworksCB->setCurrentIndex(index);
+        f->NetworksCBChange();
+        ASSERT_EQ(ActiveNetwork.Base, 2);
+        f->SetActiveIstok(0, obPNS);
+        ASSERT_GT(ActiveIstok.Id, 0);
+        f->UpdateActions();
+        int source = ActiveIstok.Id, network = 3, mode = 1;
+        ASSERT_EQ(CalcCalls::DoRaschetHVS(*Dm->SConnection1, source, network, mode), 0);
     }
     // The window a command of the "Результаты" menu opens.
     TResultTableForm* Open(TMainCForm* f, const QString& action, const QString& window)

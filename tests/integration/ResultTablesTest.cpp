@@ -26,8 +26,11 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace route_test;
@@ -543,16 +546,7 @@ TEST_F(ResultTablesTest, TheColdWaterTablesListTheActiveSourceAndMarkDeviatingDi
     ParamSet.UdPot1 = 8;
     ParamSet.UdPot2 = 50;
     ParamSet.WindMonitors.Res = 0;
-    const int index = f->NetworksCB->findData(3);
-    ASSERT_GE(index, 0);
-    f->NetworksCB->setCurrentIndex(index);
-    f->NetworksCBChange();
-    ASSERT_EQ(ActiveNetwork.Base, 2);
-    f->SetActiveIstok(0, obPNS);
-    ASSERT_GT(ActiveIstok.Id, 0);
-    f->UpdateActions();
-    int source = ActiveIstok.Id, network = 3, mode = 1;
-    ASSERT_EQ(CalcCalls::DoRaschetHVS(*Dm->SConnection1, source, network, mode), 0);
+    ASSERT_NO_FATAL_FAILURE(RunColdWater(f));
     const int pipes =
         One(QStringLiteral("SELECT count(*) FROM calc_pipes WHERE IdIstok = %1 AND IdNetwork = 3").arg(ActiveIstok.Id))
             .toInt();
@@ -624,6 +618,147 @@ TEST_F(ResultTablesTest, TheColdWaterTablesListTheActiveSourceAndMarkDeviatingDi
              QStringLiteral("Страница: 1")})
         EXPECT_TRUE(text->contains(t)) << S(t);
     PdfPageToPng(pdf, 1, ArtefactsDir() + QStringLiteral("/result-UchHolRecDiamsForm-print.png"));
+}
+
+// The legend of a result table as the user reads it: each entry's text and the colour of the
+// square beside it, as painted.
+struct TLegendEntry
+{
+    QString Text;
+    QColor Colour;
+};
+
+QList<TLegendEntry> ReadLegend(TResultTableForm& w)
+{
+    QList<TLegendEntry> out;
+    const QList<QLabel*> labels = w.findChildren<QLabel*>();
+    for (QLabel* text : labels) {
+        if (!text->isVisible() || !text->text().startsWith(QStringLiteral("- ")))
+            continue;
+        // The square is the small label just left of the text, on its line.
+        QLabel* square = nullptr;
+        for (QLabel* l : labels)
+            if (l != text && l->isVisible() && l->size() == QSize(12, 12) &&
+                l->parentWidget() == text->parentWidget() && l->geometry().right() < text->x() &&
+                std::abs(l->geometry().center().y() - text->geometry().center().y()) < 6 &&
+                (!square || l->x() > square->x()))
+                square = l;
+        if (!square)
+            continue;
+        const QImage shot = square->grab().toImage();
+        out.append({text->text(), shot.pixelColor(shot.width() / 2, shot.height() / 2)});
+    }
+    std::sort(out.begin(), out.end(), [](const TLegendEntry& a, const TLegendEntry& b) { return a.Text < b.Text; });
+    return out;
+}
+
+// The entry of the legend a pipe row's own values fall in, read as the user reads the table and
+// its legend: a closed line or a section inside a building is "- перекрыт"; a line without flow
+// "- нулевой расход"; else the class of its larger specific loss by the limits the legend writes.
+QString LegendEntryOf(TResultTableForm& w, const QModelIndex& row, const QList<TLegendEntry>& legend)
+{
+    TResTreeModel& m = w.Model();
+    const int node = m.NodeOf(row);
+    const QList<TResColumn>& cols = w.Decl().Columns;
+    bool closed = m.Node(node).Id2D == 0, noFlow = false;
+    double loss = 0;
+    for (int c = 0; c < cols.size(); ++c) {
+        const QString h = cols[c].Header;
+        if (h.startsWith(QStringLiteral("Состояние")))
+            closed = closed ||
+                m.data(m.index(row.row(), c, row.parent()), Qt::DisplayRole).toString() == QStringLiteral("закр");
+        else if (h.startsWith(QStringLiteral("Фактический расход")))
+            noFlow = noFlow || m.Value(node, cols[c].SortKey) == 0;
+        else if (h.startsWith(QStringLiteral("Удельные потери")))
+            loss = std::max(loss, m.Value(node, cols[c].SortKey));
+    }
+    if (closed)
+        return QStringLiteral("- перекрыт");
+    if (noFlow)
+        return QStringLiteral("- нулевой расход");
+    static const QRegularExpression upTo(QStringLiteral("^- до (\\d+) мм/м$")),
+        between(QStringLiteral("^- от (\\d+) до (\\d+) мм/м$")), above(QStringLiteral("^- свыше (\\d+) мм/м$"));
+    for (const TLegendEntry& e : legend) {
+        QRegularExpressionMatch a = upTo.match(e.Text), b = between.match(e.Text), c = above.match(e.Text);
+        if ((a.hasMatch() && loss <= a.captured(1).toDouble()) ||
+            (b.hasMatch() && b.captured(1).toDouble() < loss && loss <= b.captured(2).toDouble()) ||
+            (c.hasMatch() && loss > c.captured(1).toDouble()))
+            return e.Text;
+    }
+    return QString();
+}
+
+// Every result table with a legend, after a run on the demo town with limits that spread its
+// pipes over the classes, one line closed, one without flow and one of a great loss: each row
+// is painted in the colour of the legend's entry its own values fall in, and the entries are
+// told apart by their colours.
+TEST_F(ResultTablesTest, EveryTableWithALegendPaintsItsRowsInTheLegendsColours)
+{
+    // How each table with a legend is reached: its network's base and the window's name.
+    const struct
+    {
+        const char* Class;
+        int Base;
+        const char* Window;
+    } cases[] = {{"TUchResForm", 0, "UchResForm"}, {"TUchResHolForm", 2, "UchResHolForm"}};
+    QStringList withLegend, reached;
+    for (const TResTableDecl& d : ResTableDecls())
+        if (d.LossLegend)
+            withLegend << QString::fromLatin1(d.ClassName);
+    for (const auto& c : cases)
+        reached << QString::fromLatin1(c.Class);
+    ASSERT_EQ(withLegend, reached) << "a table with a legend that this test does not open";
+
+    TMainCForm* f = Calculated();
+    ASSERT_NE(f, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Class);
+        if (c.Base == 2)
+            ASSERT_NO_FATAL_FAILURE(RunColdWater(f));
+        // Three pipes of the source made to stand for the entries a run seldom gives.
+        const QStringList ids = fServer.SqlRows(
+            QStringLiteral("SELECT c.IdElem FROM calc_pipes c JOIN section_params s ON s.IdSection = c.IdElem WHERE "
+                           "c.IdIstok = %1 AND c.IdNetwork = %2 AND s.DlinaP > 0 ORDER BY c.IdElem LIMIT 3")
+                .arg(ActiveIstok.Id)
+                .arg(ActiveNetwork.Id));
+        ASSERT_EQ(ids.size(), 3);
+        fServer.Sql(QStringLiteral("UPDATE calc_pipes SET StepP = 1 WHERE IdElem = %1").arg(ids[0]));
+        fServer.Sql(QStringLiteral("UPDATE calc_pipes SET RashodP = 0 WHERE IdElem = %1").arg(ids[1]));
+        fServer.Sql(QStringLiteral("UPDATE calc_pipes SET PoteriP = 0.05 * (SELECT DlinaP FROM section_params WHERE "
+                                   "IdSection = %1), PoteriO = 0.05 * (SELECT DlinaP FROM section_params WHERE "
+                                   "IdSection = %1), StepP = 0, StepO = 0 WHERE IdElem = %1")
+                        .arg(ids[2]));
+        ParamSet.UdPot0 = 1;
+        ParamSet.UdPot1 = 2;
+        ParamSet.UdPot2 = 20;
+        TResultTableForm* w = Open(f, QStringLiteral("acResUchastki"), QString::fromLatin1(c.Window));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Refresh(*w));
+        const QList<TLegendEntry> legend = ReadLegend(*w);
+        ASSERT_EQ(legend.size(), kResLegendEntries);
+        for (int i = 0; i < legend.size(); ++i)
+            for (int j = i + 1; j < legend.size(); ++j)
+                EXPECT_NE(legend[i].Colour, legend[j].Colour) << S(legend[i].Text) << " and " << S(legend[j].Text);
+        TResTreeModel& m = w->Model();
+        const int rows = m.rowCount(m.index(0, 0));
+        ASSERT_GT(rows, 3);
+        QSet<QString> seen;
+        for (int i = 0; i < rows; ++i) {
+            const QString entry = LegendEntryOf(*w, Child(*w, i), legend);
+            ASSERT_FALSE(entry.isEmpty()) << "row " << i;
+            seen << entry;
+            const auto it =
+                std::find_if(legend.begin(), legend.end(), [&](const TLegendEntry& e) { return e.Text == entry; });
+            ASSERT_NE(it, legend.end());
+            EXPECT_EQ(Background(*w, Child(*w, i)), it->Colour)
+                << "row " << i << " of " << S(m.Node(m.NodeOf(Child(*w, i))).Cap) << " falls in " << S(entry);
+        }
+        EXPECT_GE(seen.size(), 4) << S(QStringList(seen.begin(), seen.end()).join(QLatin1Char('|')));
+        for (const char* e : {"- перекрыт", "- нулевой расход", "- свыше 20 мм/м"})
+            EXPECT_TRUE(seen.contains(QString::fromUtf8(e))) << e;
+        SaveArtefact(Picture(w->parentWidget() ? w->parentWidget() : w),
+            QStringLiteral("result-legend-%1.png").arg(QLatin1String(c.Window)));
+    }
 }
 
 TEST_F(ResultTablesTest, TheConsumerReportsPrintTheirTitlesSourcesTotalsAndAdditionalInformation)

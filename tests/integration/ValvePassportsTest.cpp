@@ -3,10 +3,14 @@
 // defaults, and OK writes the states and diameters by the rules of the information flag and
 // of a side without a valve.
 
+#include "CaptionFit.h"
 #include "PassportFixture.h"
 
 #include "passports/elements/ValveForms.h"
 #include "schemdefs/EditorState.h"
+
+#include <QLocale>
+#include <QScopeGuard>
 
 using namespace passport_test;
 
@@ -168,6 +172,31 @@ TEST_F(ValvePassportsTest, ABrandShowsItsDirectoryValuesAndIsStored)
     };
     Open(valve);
     EXPECT_EQ(Shown, 2);
+}
+
+// The brand's resistance is a number: under either locale it is written with the user's
+// decimal separator, as every number the passport shows.
+TEST_F(ValvePassportsTest, TheBrandsResistanceHasTheUsersSeparator)
+{
+    TSchemObject* valve = Object();
+    const QLocale kept;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(kept); });
+    for (const char* name : {"en_US", "ru_RU"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        QString shown;
+        QStringList other;
+        OnForm = [&](TPassportForm& f) {
+            f.show();
+            Choose(f, QStringLiteral("MarkaPCBox"), 0);
+            shown = f.Edit(QStringLiteral("SoprLabP"))->text();
+            other = ui_test::NumbersWithOtherSeparator(ui_test::ShownTexts(f));
+            QTest::keyClick(&f, Qt::Key_Escape);
+        };
+        Open(valve);
+        EXPECT_EQ(shown, QLocale().toString(0.5));
+        EXPECT_TRUE(other.isEmpty()) << S(other.join(QLatin1Char('|')));
+    }
 }
 
 TEST_F(ValvePassportsTest, ANewValveStartsFromTheUsersDefaults)

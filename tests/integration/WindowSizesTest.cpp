@@ -7,11 +7,15 @@
 #include "DemoClientFixture.h"
 
 #include "platform/ui/Dialogs.h"
+#include "shell/MainCommands.h"
 #include "shell/MainWindows.h"
 #include "shell/PreviewForm.h"
 #include "shell/WindowRegistry.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLayout>
+#include <QScreen>
 
 #include <memory>
 
@@ -24,6 +28,11 @@ const QSize kRoom(1366 - 8, 768 - 40 - 38);
 bool Fits(const QSize& s)
 {
     return s.width() <= kRoom.width() && s.height() <= kRoom.height();
+}
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
 }
 
 std::string Text(const QSize& s)
@@ -103,4 +112,40 @@ TEST_F(WindowSizesTest, TheReportPreviewOpensInsideTheScreen)
     // Inside the area its screen leaves (on the laptop screen of WindowsOnALaptopScreen).
     const QRect area = preview->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(preview->geometry())) << Text(preview->size()) << " on " << Text(area.size());
+}
+
+// Every command of the main window's table that opens a window of its own, new or found again,
+// opens it inside the area its screen leaves, on the laptop screen of WindowsOnALaptopScreen and
+// the 1280 x 720 one of CommandWindowsOnA720Screen: a
+// window taller than the screen would hide its lower part and its buttons. (The heating network
+// with a boiler house active, for the commands that need one.)
+TEST_F(WindowSizesTest, EveryCommandOpensItsOwnWindowInsideTheScreen)
+{
+    TMainCForm* f = ShowHeatingSource();
+    ASSERT_NE(f, nullptr);
+    int opened = 0;
+    for (const TCommandRow& row : MainCommandTable()) {
+        if (!row.Window ||
+            (row.Way != TOpenWay::NewWindow && row.Way != TOpenWay::NewWindowApp && row.Way != TOpenWay::Single &&
+                row.Way != TOpenWay::SingleFront))
+            continue;
+        QAction* action = f->Action(QString::fromLatin1(row.Name));
+        if (!action || !action->isEnabled())
+            continue;
+        SCOPED_TRACE(row.Name);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        action->trigger();
+        QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (before.contains(w) || !w->isVisible() || w == f)
+                continue;
+            ++opened;
+            const QRect area = w->screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(w->geometry()))
+                << S(w->objectName()) << " " << Text(w->size()) << " on " << Text(area.size());
+            w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GT(opened, 0);
 }

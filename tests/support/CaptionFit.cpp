@@ -1,5 +1,7 @@
 #include "CaptionFit.h"
 
+#include "platform/core/Contrast.h"
+
 #include <QAbstractAxis>
 #include <QAbstractButton>
 #include <QChart>
@@ -268,6 +270,32 @@ void Collect(QWidget& window, QStringList& out, bool cut)
     }
 }
 
+// A painted text whose letters do not stand out from the ground the painter filled under them.
+QString Unreadable(const TPaintedText& t)
+{
+    if (!t.Pen.isValid() || !t.Ground.isValid())
+        return QString();
+    const double ratio = ContrastRatio(QColorToColor(t.Pen), QColorToColor(t.Ground));
+    if (ratio >= kReadableContrast)
+        return QString();
+    return QStringLiteral("%1 \"%2\": %3 on %4 reads at a contrast of %5")
+        .arg(QString::fromLatin1(t.Painter), t.Text, t.Pen.name(), t.Ground.name())
+        .arg(ratio, 0, 'f', 1);
+}
+
+// A date that the painter made smaller than its font to fit a narrow column: it is read whole
+// only with a magnifier.
+QString ShrunkDate(const TPaintedText& t)
+{
+    static const QRegularExpression date(QStringLiteral("\\d{1,2}[./]\\d{1,2}[./]\\d{2,4}"));
+    if (t.MeantSize <= 0 || t.Font.pointSizeF() >= t.MeantSize || !date.match(t.Text).hasMatch())
+        return QString();
+    return QStringLiteral("%1 \"%2\": a date drawn at %3 pt in a column of %4 pt")
+        .arg(QString::fromLatin1(t.Painter), t.Text)
+        .arg(t.Font.pointSizeF())
+        .arg(t.MeantSize);
+}
+
 } // namespace
 
 TPaintedTexts::TPaintedTexts()
@@ -305,6 +333,10 @@ QStringList TPaintedTexts::Cut(const char* painter) const
                     .arg(t.Box.height(), 0, 'f', 0));
         if (ShowsDesignedBreak(t.Text))
             add(QStringLiteral("%1 \"%2\": shows its designed break").arg(QString::fromLatin1(t.Painter), t.Text));
+        if (const QString c = Unreadable(t); !c.isEmpty())
+            add(c);
+        if (const QString c = ShrunkDate(t); !c.isEmpty())
+            add(c);
         // A text drawn at a point: whole within what the device shows, and clear of the others.
         if (t.Covers.isEmpty() || t.Shows.isEmpty())
             continue;

@@ -148,6 +148,15 @@ QColor ResLossClassColour(int cls)
     return kClasses[std::clamp(cls, 0, 3)];
 }
 
+QColor ResLegendColour(int entry)
+{
+    if (entry == kResLegendZeroFlow)
+        return kResZeroFlowColour;
+    if (entry == kResLegendClosed)
+        return kResClosedColour;
+    return ResLossClassColour(entry);
+}
+
 int ResLossClass(double x, double lim0, double lim1, double lim2)
 {
     if (x <= lim0)
@@ -167,12 +176,12 @@ TResColourRule ResLossClassColours(int lossP, int lossO, int flowP, int flowO, i
             return std::nullopt;
         const auto v = [&](int i) { return i < 0 ? 0.0 : m.Value(node, i); };
         if (n.Id2D == 0 || v(stepP) == 1 || (stepO >= 0 && v(stepO) == 1))
-            return kResClosedColour;
+            return ResLegendColour(kResLegendClosed);
         const bool flows = v(flowP) != 0 && (flowO < 0 || v(flowO) != 0);
         if (!flows)
-            return kResZeroFlowColour;
+            return ResLegendColour(kResLegendZeroFlow);
         const double x = lossO < 0 ? v(lossP) : std::max(v(lossP), v(lossO));
-        return ResLossClassColour(ResLossClass(x, ParamSet.UdPot0, ParamSet.UdPot1, ParamSet.UdPot2));
+        return ResLegendColour(ResLossClass(x, ParamSet.UdPot0, ParamSet.UdPot1, ParamSet.UdPot2));
     };
 }
 

@@ -134,6 +134,13 @@ TResColourRule ResMarkColours();
 QColor ResLossClassColour(int cls);
 inline const QColor kResZeroFlowColour(0, 121, 242);
 inline const QColor kResClosedColour(200, 200, 200);
+// The entries of the pipe tables' legend in its order: the four classes, zero flow, closed.
+inline constexpr int kResLegendEntries = 6;
+inline constexpr int kResLegendZeroFlow = 4;
+inline constexpr int kResLegendClosed = 5;
+// The colour of a legend entry: the very colour the rows of that entry are painted in, so that
+// the legend reads the rows as they are.
+QColor ResLegendColour(int entry);
 // The class of a specific loss by the limits (a value on a limit belongs to the lower class).
 int ResLossClass(double x, double lim0, double lim1, double lim2);
 

@@ -429,19 +429,20 @@ QWidget* TResultTableForm::BuildBottom()
         auto* legend = new QHBoxLayout;
         legend->setSpacing(3); // six squares and their texts within the narrowest table
         v->addLayout(legend);
-        const QColor squares[] = {QColor(141, 199, 243), QColor(144, 247, 177), QColor(255, 169, 170),
-            QColor(255, 206, 149), QColor(166, 211, 255), QColor(212, 212, 212)};
-        for (int i = 0; i < 6; ++i) {
+        // The squares take the colours the rows are painted in: a legend of other colours would
+        // read a row of the first class as one without flow.
+        for (int i = 0; i < kResLegendEntries; ++i) {
             auto* sq = new QLabel(panel);
             sq->setFixedSize(12, 12);
-            sq->setStyleSheet(QStringLiteral("background: %1; border: 1px solid gray;").arg(squares[i].name()));
+            sq->setStyleSheet(QStringLiteral("background: %1; border: 1px solid gray;").arg(ResLegendColour(i).name()));
             legend->addWidget(sq);
             auto* text = new QLabel(panel);
             if (i < 4) {
                 text->setObjectName(QStringLiteral("uPotLab%1").arg(i));
                 fLegend.append(text);
             } else {
-                text->setText(i == 4 ? QStringLiteral("- нулевой расход") : QStringLiteral("- перекрыт"));
+                text->setText(
+                    i == kResLegendZeroFlow ? QStringLiteral("- нулевой расход") : QStringLiteral("- перекрыт"));
             }
             legend->addWidget(text);
         }

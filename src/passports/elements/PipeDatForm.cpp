@@ -5,6 +5,7 @@
 #include "passports/engine/PassportChildren.h"
 #include "passports/engine/PassportForm.h"
 #include "platform/bind/FieldBinder.h"
+#include "platform/core/LocaleMessage.h"
 #include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/RemoteError.h"
@@ -639,8 +640,9 @@ void CalcTeploPoteri(TPassportForm& f)
     default:
         break;
     }
+    // The server writes its figures with a point; the user reads them with his separator.
     if (formula)
-        ShowMessageBox(text, &f);
+        ShowMessageBox(LocaliseDecimalPoints(text), &f);
 }
 
 // ------------------------------------------------------------------ hooks

@@ -3,6 +3,7 @@
 #include "passports/engine/PassportCalls.h"
 #include "passports/engine/PassportChildren.h"
 #include "passports/engine/PassportForm.h"
+#include "platform/core/LocaleNumber.h"
 #include "platform/remote/ClientDataSet.h"
 #include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
@@ -86,7 +87,9 @@ void SetMarkaParam(TPassportForm& f, int id, int side)
         const int kind = ds.FieldByName(QStringLiteral("Prisoed"))->AsInteger();
         if (kind >= 0 && kind < kConnections.size())
             qobject_cast<QLineEdit*>(W(f, v[2]))->setText(kConnections[kind]);
-        qobject_cast<QLineEdit*>(W(f, v[3]))->setText(ds.FieldByName(QStringLiteral("Sopr"))->AsString());
+        // A number, with the user's decimal separator.
+        TField* sopr = ds.FieldByName(QStringLiteral("Sopr"));
+        qobject_cast<QLineEdit*>(W(f, v[3]))->setText(sopr->IsNull() ? QString() : LocaleGeneral(sopr->AsFloat()));
     }
     ds.Close();
 }

@@ -1,6 +1,7 @@
 #include "platform/grid/XSGridPro.h"
 
 #include "platform/ui/Captions.h"
+#include "platform/core/Contrast.h"
 #include "platform/ui/PaintedText.h"
 
 #include "platform/grid/GridCellsModel.h"
@@ -685,7 +686,10 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
         p.fillRect(rect, fill);
         if (!text.isEmpty()) {
             p.setFont(attr->Font());
-            p.setPen(Qc(attr->FontColor()));
+            // The column's font colour where it reads on the cell's colour; on a ground too dark
+            // or too light for it (the current row's navy under black text) black or white.
+            const QColor pen = Qc(ReadableOn(attr->FontColor(), colour));
+            p.setPen(pen);
             const QFontMetrics fm(attr->Font());
             auto leftFor = [&](int w, int pad) {
                 switch (attr->Alignment()) {
@@ -747,8 +751,14 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                     p.drawText(leftFor(m.horizontalAdvance(shown), 1), rect.top() + 1 + m.ascent(), shown);
                 }
                 // Every cell's text is noted where a check reads whether it had its room.
-                if (PaintedTextRecorded())
-                    NotePaintedText({shown, font, room, flags, "grid", attr->ColType() == ctNumeric && !fixed});
+                if (PaintedTextRecorded()) {
+                    TPaintedText n {shown, font, room, flags, "grid", attr->ColType() == ctNumeric && !fixed};
+                    n.Pen = pen;
+                    n.Ground = fill;
+                    if (font.pointSizeF() < attr->Font().pointSizeF())
+                        n.MeantSize = attr->Font().pointSizeF();
+                    NotePaintedText(n);
+                }
             } else {
                 const QStringList lines = SplitCellLines(text, fm, W - 2, attr->Wrap());
                 const int lh = fm.height();
@@ -761,11 +771,15 @@ void TXSGridPro::PaintCell(QPainter& p, int col, int row, const QRect& rect, TGr
                         leftFor(fm.horizontalAdvance(lines[i]), 1), rect.top() + 1 + i * lh + fm.ascent(), lines[i]);
                     // A line below the row's bottom is cut; one wider than the cell, a word too long for it.
                     const double top = rect.top() + 1 + i * lh;
-                    if (PaintedTextRecorded())
-                        NotePaintedText({lines[i], attr->Font(),
+                    if (PaintedTextRecorded()) {
+                        TPaintedText n {lines[i], attr->Font(),
                             QRectF(rect.left() + 1, top, W - 1,
                                 std::max(0.0, std::min<double>(lh, rect.bottom() + 1 - top))),
-                            Qt::AlignLeft | Qt::AlignTop, "grid"});
+                            Qt::AlignLeft | Qt::AlignTop, "grid"};
+                        n.Pen = pen;
+                        n.Ground = fill;
+                        NotePaintedText(n);
+                    }
                 }
             }
         }

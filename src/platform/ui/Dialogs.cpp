@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/ScreenFit.h"
 
 #include <QColorDialog>
@@ -470,13 +471,13 @@ QString fileDialog(TDialogKind kind, QWidget* parent, const QString& caption, co
     }
     TBoxShowing showing;
     const QString qtFilter = ToQtFileFilter(filter);
-    QString selected;
-    const QString name = kind == TDialogKind::OpenFile
-        ? QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, qtFilter, &selected)
-        : QFileDialog::getSaveFileName(ownerOf(parent), caption, dir, qtFilter, &selected);
+    const std::unique_ptr<QFileDialog> d =
+        MakeFileDialog(kind == TDialogKind::SaveFile, ownerOf(parent), caption, dir, qtFilter);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty())
+        return QString();
     if (filterIndex)
-        *filterIndex = std::max<int>(0, int(qtFilter.split(QStringLiteral(";;")).indexOf(selected)));
-    return name;
+        *filterIndex = std::max<int>(0, int(qtFilter.split(QStringLiteral(";;")).indexOf(d->selectedNameFilter())));
+    return d->selectedFiles().constFirst();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // tells the recorder what it drew, in which font and box, so that a check can read whether every
 // caption and number had the room it needed. Without a recorder nothing is kept.
 
+#include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -29,6 +30,13 @@ struct TPaintedText
     QRectF Covers;
     QRectF Shows;
     const void* Device = nullptr;
+    // The colour of the letters and of the ground under them, where the painter fills the
+    // ground itself (invalid elsewhere), so that a text that does not stand out can be told.
+    QColor Pen;
+    QColor Ground;
+    // The size in points of the font the text was meant for, where the painter drew it in a
+    // smaller one to fit its box (0: drawn in the font meant).
+    double MeantSize = 0;
 };
 
 using TPaintedTextHook = std::function<void(const TPaintedText&)>;

@@ -7,6 +7,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FlowLayout.h"
 #include "scheme/arrays/AllArrays.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
 #include "schemdefs/SchemServices.h"
@@ -201,8 +202,10 @@ void TSourceCTPForm::BuildUi()
     connect(CTPIshVST, &QTreeWidget::customContextMenuRequested, this,
         [this](const QPoint& p) { PopupExpandMenu(*CTPIshVST, p); });
 
-    auto* bar = new QHBoxLayout;
-    layout->addLayout(bar);
+    // The buttons wrap on to a second row in a narrow window (one tiled beside another) rather
+    // than cutting their captions.
+    auto* buttons = new TFlowLayout;
+    layout->addLayout(buttons);
     RefreshBtn =
         SourceButton(this, "RefreshBtn", QStringLiteral("обновить"), QStringLiteral("Обновить данные в таблице"));
     ShowSelBtn = SourceButton(this, "ShowSelBtn", QStringLiteral("выделенные"),
@@ -225,10 +228,9 @@ void TSourceCTPForm::BuildUi()
         SourceButton(this, "PrintBtn", QStringLiteral("печать"), QStringLiteral("Распечатать содержимое таблицы"));
     for (QToolButton* b : {RefreshBtn, ShowSelBtn, ShowBtn, SetSelectValuesBtn, AllSelectedBtn, UnSelInTablSB,
              SelAllObjects, UnselSB, ExcelBtn, PrintBtn})
-        bar->addWidget(b);
-    bar->addStretch();
+        buttons->addWidget(b);
     // The sources' choice in a row of its own: one row of all would be wider than the window.
-    bar = new QHBoxLayout;
+    auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
     auto* group = new QGroupBox(QStringLiteral("Источники"), this);
     group->setObjectName(QStringLiteral("IstoksRG"));

@@ -4,6 +4,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/HeaderFit.h"
 #include "platform/ui/PaintedText.h"
 #include "scheme/arrays/AllArrays.h"
@@ -119,8 +120,10 @@ void TSourceGridForm::BuildUi()
     resize(900, 500);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto* bar = new QHBoxLayout;
-    layout->addLayout(bar);
+    // The buttons wrap on to a second row in a narrow window (one tiled beside another) rather
+    // than cutting their captions.
+    auto* buttons = new TFlowLayout;
+    layout->addLayout(buttons);
     RefreshBtn =
         SourceButton(this, "RefreshBtn", QStringLiteral("обновить"), QStringLiteral("Обновить данные в таблице"));
     ShowSelBtn = SourceButton(this, "ShowSelBtn", QStringLiteral("выделенные"),
@@ -141,11 +144,10 @@ void TSourceGridForm::BuildUi()
         this, "UnselSB", QStringLiteral("снять на схеме"), QStringLiteral("Снять выделение объектов со схемы"));
     for (QToolButton* b : {RefreshBtn, ShowSelBtn, ShowBtn, GoKonturSB, SetSelectValuesBtn, AllSelectedBtn,
              UnSelInTablSB, SelAllObjects, UnselSB})
-        bar->addWidget(b);
-    bar->addStretch();
+        buttons->addWidget(b);
     // The area's choice, the switches and the output in a row of their own: one row of all would
     // be wider than a laptop's screen.
-    bar = new QHBoxLayout;
+    auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
     auto* area = new QGroupBox(QStringLiteral("Область сбора"), this);
     area->setObjectName(QStringLiteral("AreaRG"));

@@ -1,6 +1,7 @@
 // Colour arithmetic: the luminance scale, shades and mixtures.
 
 #include "platform/core/ColorMath.h"
+#include "platform/core/Contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -36,4 +37,28 @@ TEST(ColorMath, LuminanceShiftDarkensAndLightens)
     EXPECT_EQ(ColorAdjustLuma(clWhite, 50), clWhite);
     EXPECT_EQ(GetShadowColor(clNone, -30), clNone);
     EXPECT_EQ(GetHighLightColor(clDefault), clDefault);
+}
+
+// Text reads on its ground by the contrast of their luminances: black on white at 21, a colour
+// on itself at 1; a colour that does not read there gives way to black or white, whichever reads.
+TEST(ColorMath, TextTakesAColourThatReadsOnItsGround)
+{
+    EXPECT_NEAR(ContrastRatio(clBlack, clWhite), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(clNavy, clNavy), 1.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(clWhite, clBlack), ContrastRatio(clBlack, clWhite), 1e-9);
+    const struct
+    {
+        TColor Text, Ground, Shown;
+    } cases[] = {
+        {clBlack, clNavy, clWhite}, // the current row of a grid
+        {clBlack, clWhite, clBlack},
+        {clWhite, clWhite, clBlack},
+        {clBlue, clWhite, clBlue}, // reads: kept
+        {RGBToColor(255, 255, 0), clWhite, clBlack},
+        {clBlack, RGBToColor(0, 121, 242), clBlack},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadableOn(c.Text, c.Ground), c.Shown) << std::hex << c.Text << " on " << c.Ground;
+        EXPECT_GE(ContrastRatio(ReadableOn(c.Text, c.Ground), c.Ground), kReadableContrast);
+    }
 }

@@ -1,3 +1,4 @@
+#include "platform/core/LocaleMessage.h"
 #include "platform/core/LocaleNumber.h"
 
 #include <QLocale>
@@ -61,6 +62,30 @@ TEST_F(LocaleNumberTest, AnEditedValueShowsItsFifteenDigitsAndNeverAnExponent)
     EXPECT_EQ(LocaleGeneralFixed(1e20), QStringLiteral("100000000000000000000"));
     EXPECT_EQ(LocaleGeneralFixed(std::numeric_limits<double>::infinity()),
         QLocale().toString(std::numeric_limits<double>::infinity()));
+}
+
+// A server's message with figures written with a point reads with the user's separator; dates,
+// versions, times and the figures of an en_US user stay as they came.
+TEST_F(LocaleNumberTest, AComposedMessageTakesTheUsersSeparatorForItsDecimals)
+{
+    const struct
+    {
+        const char* Text;
+        const char* Ru;
+    } cases[] = {
+        {"Qп = 70.1865 Мкал/ч, Qо = 41.0141 Мкал/ч", "Qп = 70,1865 Мкал/ч, Qо = 41,0141 Мкал/ч"},
+        {"Q = k / δ · π · (d + δ)\nL = 0.5.", "Q = k / δ · π · (d + δ)\nL = 0,5."},
+        {"на 18.12.2026 06:07, версия 1.2.3", "на 18.12.2026 06:07, версия 1.2.3"},
+        {"-3.25 и 12,5 и 7", "-3,25 и 12,5 и 7"},
+        {"", ""},
+    };
+    for (const char* name : {"en_US", "ru_RU"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const bool comma = QLocale().decimalPoint() == QStringLiteral(",");
+        for (const auto& c : cases)
+            EXPECT_EQ(LocaliseDecimalPoints(QString::fromUtf8(c.Text)), QString::fromUtf8(comma ? c.Ru : c.Text))
+                << name << " " << c.Text;
+    }
 }
 
 } // namespace

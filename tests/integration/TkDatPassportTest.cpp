@@ -609,11 +609,12 @@ TEST_F(TkDatPassportTest, ACraftedStoredDrawingOpensAtOnceSayingWhyItIsNotDrawn)
             f.show();
             for (auto* pages : f.findChildren<QTabWidget*>())
                 for (int i = 0; i < pages->count(); ++i)
-                    if (pages->tabText(i) == QLatin1String("Схема"))
+                    if (pages->tabText(i) == QStringLiteral("Схема"))
                         pages->setCurrentIndex(i);
             f.layout()->activate();
             QWidget* image = f.findChild<QWidget*>(QStringLiteral("SchemImage"));
             ASSERT_TRUE(image);
+            EXPECT_TRUE(image->isVisible());
             why = image->toolTip();
             // The reason is painted where the drawing would be.
             const QImage shot = image->grab().toImage();

@@ -129,7 +129,7 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         if (!fPicture) {
-            p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+            p.setPen(palette().color(QPalette::WindowText));
             p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, fWhy);
             return;
         }

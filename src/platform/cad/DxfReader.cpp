@@ -582,11 +582,12 @@ public:
             return false;
         const std::string_view code = Line();
         Value = Line();
-        // The library takes the code as a long made an int, whatever the line holds.
-        Code = int(std::strtol(std::string(code.substr(0, 32)).c_str(), nullptr, 10));
+        Code = Int(code);
         return true;
     }
     std::size_t At() const { return fAt; }
+    // A number as the library takes it: a long made an int, whatever the line holds.
+    static int Int(std::string_view line) { return int(std::strtol(std::string(line).c_str(), nullptr, 10)); }
     int Code = 0;
     std::string_view Value;
 
@@ -598,8 +599,10 @@ private:
         std::size_t end = fText.find('\n', fAt);
         if (end == std::string::npos)
             end = fText.size();
-        const std::string_view line(fText.data() + fAt, end - fAt);
+        std::string_view line(fText.data() + fAt, end - fAt);
         fAt = end + 1;
+        // The library keeps a line as a C string: it ends at a zero byte.
+        line = line.substr(0, line.find('\0'));
         return Stripped(line);
     }
     const std::string& fText;
@@ -629,14 +632,15 @@ bool CountsHold(const std::string& text, QString* why)
     long long items[3] = {}; // of the current entity
     TGroups g(text);
     while (g.Next()) {
-        if (g.Code == 0) {
+        // Group 9 starts an object as group 0 does, whatever its name.
+        if (g.Code == 0 || g.Code == 9) {
             entity = g.Value;
             if (entity != "LWPOLYLINE" && entity != "SPLINE" && entity != "LEADER")
                 continue;
             // The items of the entity, up to the next entity.
             std::fill(std::begin(items), std::end(items), 0);
             TGroups ahead(text, g.At());
-            while (ahead.Next() && ahead.Code != 0)
+            while (ahead.Next() && ahead.Code != 0 && ahead.Code != 9)
                 if (const int i = Slot(ahead.Code); i >= 0)
                     ++items[i];
             continue;
@@ -644,7 +648,7 @@ bool CountsHold(const std::string& text, QString* why)
         for (const TCount& c : counts) {
             if (g.Code != c.Code || entity != c.Entity)
                 continue;
-            const long long declared = int(std::strtol(std::string(g.Value.substr(0, 32)).c_str(), nullptr, 10));
+            const long long declared = TGroups::Int(g.Value);
             const long long present = items[Slot(c.Item)];
             if (declared > present + kSlack) {
                 if (why)

@@ -122,8 +122,9 @@ TEST(CraftedDrawings, UnderlayFilesAreReadOrRefusedWithinTheirBudget)
 TEST(CraftedDrawings, CountsOfPointsAreCheckedAgainstThePointsGiven)
 {
     using namespace CraftedDxf;
-    auto lwpolyline = [](const QByteArray& count, int points) {
-        QByteArray body = G(0, "LWPOLYLINE") + G(8, "0") + G(90, count) + G(70, "0");
+    auto lwpolyline = [](const QByteArray& count, int points, const QByteArray& start = G(0, "LWPOLYLINE"),
+                          const QByteArray& code = "90") {
+        QByteArray body = start + G(8, "0") + code + '\n' + count + '\n' + G(70, "0");
         for (int i = 0; i < points; ++i)
             body += G(10, QByteArray::number(i * 10)) + G(20, QByteArray::number(i));
         return File({}, body);
@@ -135,6 +136,18 @@ TEST(CraftedDrawings, CountsOfPointsAreCheckedAgainstThePointsGiven)
         bool Read;
     } const cases[] = {{"3", 3, true}, {"5", 3, true}, {"4099", 3, true}, {"4100", 3, false}, {"100000000", 3, false},
         {"-5", 3, true}, {"4294967299", 3, true}, {"6442450943", 3, false}};
+    // The count written as dxflib still reads it: the code or the count after many zeros, the
+    // entity's name before a zero byte, the entity started by group 9.
+    const QByteArray zeros(40, '0');
+    const QByteArray disguised[] = {lwpolyline("100000000", 3, G(0, "LWPOLYLINE"), zeros + "90"),
+        lwpolyline(zeros + "100000000", 3), lwpolyline("100000000", 3, G(0, QByteArray("LWPOLYLINE\0x", 12))),
+        lwpolyline("100000000", 3, G(9, "LWPOLYLINE"))};
+    for (const QByteArray& bytes : disguised) {
+        TCadDrawing d;
+        QString error;
+        EXPECT_FALSE(ReadDxf(bytes, d, &error)) << bytes.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("чертёж DXF повреждён"))) << error.toStdString();
+    }
     for (const auto& c : cases) {
         TCadDrawing d;
         QString error;

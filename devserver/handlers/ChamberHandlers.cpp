@@ -321,6 +321,7 @@ void RegisterChamberHandlers(THandlerTable& t)
     t.Add(arm, {0}, armArgs, Reads(), FittingList,
         QStringLiteral("(var chamber, var network, 0): the chamber's fitting records in `dspSpisok`, its sections "
                        "without one in `dspDop`"));
+    // A new record and a deletion write the chamber's fitting list.
     t.Add(arm, {1}, armArgs, WritesModelRows([](TCallContext& c) { GateFittingList(c, ChamberModel(c, c.Int(0))); }),
         NewFitting,
         QStringLiteral("(var chamber, var section, 1): a new fitting record in `dspPotrInfo`, its section in "
@@ -329,7 +330,6 @@ void RegisterChamberHandlers(THandlerTable& t)
         QStringLiteral("(var chamber, var record, 2): a fitting record in `dspPotrInfo`, its section in `dspSpisok`"));
     t.Add(arm, {5}, armArgs, WritesModelRows([](TCallContext& c) { GateFittingList(c, ChamberModel(c, c.Int(0))); }),
         DeleteFitting, QStringLiteral("(var chamber, var record, 5): a fitting record deleted"));
-    // A new record and a deletion write the chamber's fitting list.
     t.Add(arm, {-1, 1}, {Ref(T::Int32), InOrRef(T::Int32), InOrRef(T::Int32), In(T::Int32), In(T::Int32)}, Reads(),
         FittingsForPrint,
         QStringLiteral("(var model, contour, chamber, -1, 1), read only: the chamber's fittings for print in "

@@ -195,6 +195,7 @@ TRemoteValue FilesOp(TCallContext& c, int op)
 // The client calls these through src/scheme/view/RasterCalls.h.
 void RegisterUnderlayHandlers(THandlerTable& t)
 {
+    // The underlay, its grid and its files are the user's own.
     const QString grid = QStringLiteral("UserBgnd");
     const QList<TParamSpec> gridArgs = {In(T::Int32)};
     t.Add(grid, {0}, gridArgs, OpensOwnSettings(), Grid,
@@ -223,5 +224,4 @@ void RegisterUnderlayHandlers(THandlerTable& t)
     t.Add(
         files, {6}, fileArgs, WritesOwnSettings(), [](TCallContext& c) { return FilesOp(c, 6); },
         QStringLiteral("deletes all the user's files"));
-    // The underlay, its grid and its files are the user's own.
 }

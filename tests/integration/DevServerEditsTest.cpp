@@ -256,16 +256,16 @@ TEST(DevServerBlankRowsTest, AServerKilledBeforeABlankRowIsListedKeepsNoBlankRow
         std::unique_ptr<TSocketConnection> c;
         ASSERT_NO_FATAL_FAILURE(c = EditingSession(killed));
         const QString rows = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(k.Table));
-        const QStringList before = killed.SqlRows(rows);
-        ASSERT_FALSE(before.isEmpty());
+        const std::string before = S(killed.SqlRows(rows).join(u','));
+        ASSERT_FALSE(before.empty());
 
         killed.Hook(QStringLiteral("Test_CrashAfterBlankRow"), {QString::fromLatin1(k.Table)});
         EXPECT_ANY_THROW(k.Make(*c)) << "the server is gone before it answers";
         ASSERT_TRUE(killed.Kill());
         c.reset();
-        EXPECT_EQ(killed.SqlRows(rows), before) << "the file holds no row the killed server made";
+        EXPECT_EQ(S(killed.SqlRows(rows).join(u',')), before) << "the file holds no row the killed server made";
         TDevServer next(TDevServer::TOptions {}, killed.DbPath());
         ASSERT_TRUE(next.Started()) << S(next.Error());
-        EXPECT_EQ(next.SqlRows(rows), before) << "nor does the next start find one to keep";
+        EXPECT_EQ(S(next.SqlRows(rows).join(u',')), before) << "nor does the next start find one to keep";
     }
 }

@@ -466,8 +466,11 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
                     fault = QStringLiteral("changed %1 stored rows (%2)")
                                 .arg(changed)
                                 .arg(refusal.isEmpty() ? QStringLiteral("answered") : refusal);
-                } else if (lines.isEmpty() && !call.IsApply()) {
-                    // Refused before its gate (its arguments, the method's guard): nothing ran.
+                } else if (std::none_of(
+                               lines.begin(), lines.end(), [&](const TLogged& l) { return l.Method == call.Method; })) {
+                    // Refused before its gate (its arguments, the method's guard), or an apply
+                    // before it reached the rows (the call that prepares the provider, the open):
+                    // nothing of it ran.
                     if (refusal.isEmpty())
                         fault = QStringLiteral("answered, and not logged");
                 } else if (!nothing && !s.Names.match(refusal).hasMatch()) {

@@ -4,6 +4,7 @@
 
 #include "ClientStart.h"
 #include "DevServer.h"
+#include "UserActions.h"
 
 #include "app/wiring/Wiring.h"
 #include "platform/core/ServiceRegistry.h"
@@ -143,8 +144,9 @@ protected:
         return nullptr;
     }
     // The window of the registry made by its class name as the program owns it (the navigator by
-    // the scheme window, any other by the main window) and shown as a window of its own;
-    // nullptr when the name makes none.
+    // the scheme window, any other by the main window) and shown as a window of its own, at the
+    // size and place the window system leaves it (ui_test::WaitUntilPlaced); nullptr when the
+    // name makes none or it never came on the screen.
     static std::unique_ptr<QWidget> ShowRegistered(const QString& name, TMainCForm* f)
     {
         IMainWindowFactory* windows = FindService<IMainWindowFactory>();
@@ -157,6 +159,8 @@ protected:
             w->setWindowFlag(Qt::Window, true);
         w->show();
         QCoreApplication::processEvents();
+        if (!ui_test::WaitUntilPlaced(w.get()))
+            return nullptr;
         return w;
     }
     // The window point at the centre of an object.

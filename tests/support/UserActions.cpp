@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -462,6 +463,59 @@ bool Trigger(QAction* action)
     return true;
 }
 
+namespace {
+
+// On an X screen a check of what the window manager does proves nothing without one: false (and
+// a test failure that names what was tried) there.
+bool ManagedIfOnX(const std::string& what)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !qEnvironmentVariableIsEmpty("VD_WINDOW_MANAGER"))
+        return true;
+    ADD_FAILURE() << what
+                  << " on an X screen without a window manager proves nothing: run under tests/support/xvfb-wm-run";
+    return false;
+}
+
+bool Frameless(const QWidget& w)
+{
+    const Qt::WindowType type = w.windowType();
+    return w.windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+        type == Qt::SplashScreen;
+}
+
+} // namespace
+
+bool WaitUntilPlaced(QWidget* w)
+{
+    QWidget* window = w ? w->window() : nullptr;
+    if (!window || !window->isVisible()) {
+        ADD_FAILURE() << "No shown window to wait for";
+        return false;
+    }
+    // The manager maps a window once it has answered every request made before the window was
+    // shown, and the X server sends those answers before the exposure: once exposed, the window
+    // has had the last of them.
+    if (!QTest::qWaitForWindowExposed(window)) {
+        ADD_FAILURE() << "The window " << window->objectName().toStdString() << " never came on the screen";
+        return false;
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || Frameless(*window))
+        return true;
+    if (!ManagedIfOnX("Showing " + window->objectName().toStdString()))
+        return false;
+    QWindow* native = window->windowHandle();
+    if (!QTest::qWaitFor([&] { return !native->frameMargins().isNull(); }, 5000)) {
+        ADD_FAILURE() << "The window " << window->objectName().toStdString() << " was never framed by "
+                      << qgetenv("VD_WINDOW_MANAGER").constData();
+        return false;
+    }
+    // The program brings a frame that leaves the available area inside it as soon as it knows
+    // the frame; one that cannot fit (larger than the area at its least size) stays as it is.
+    const QRect area = window->screen()->availableGeometry();
+    QTest::qWaitFor([&] { return area.contains(native->frameGeometry()); }, 2000);
+    return true;
+}
+
 bool MinimiseAndRestore(QWidget* w)
 {
     if (!w)
@@ -484,13 +538,9 @@ bool MinimiseAndRestore(QWidget* w)
     // Under a window manager a window of its own goes down and comes back when the manager has
     // unmapped and mapped it, some events later: that is waited for, not the state asked for. On
     // an X screen without one nothing would go down, and the state asked for would pass for it.
-    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (onX && qEnvironmentVariableIsEmpty("VD_WINDOW_MANAGER")) {
-        ADD_FAILURE() << "Minimising " << w->objectName().toStdString()
-                      << " on an X screen without a window manager proves nothing: run under "
-                         "tests/support/xvfb-wm-run";
+    if (!ManagedIfOnX("Minimising " + w->objectName().toStdString()))
         return false;
-    }
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
     const bool managed = onX && frame->isWindow();
     frame->showMinimized();
     QCoreApplication::processEvents();

@@ -87,6 +87,15 @@ QString ValueText(QWidget* w);
 // manager a window of its own must really leave the screen and come back.
 bool MinimiseAndRestore(QWidget* w);
 
+// Waits until the window that holds `w` is where the window system leaves it: exposed and, on an
+// X screen, framed by the window manager with its frame brought inside the available area where
+// the program can bring it there. Before that the window may still take other sizes: the
+// manager answers the moves and resizes the program asked for as it showed the window (a
+// dialog's placement over its parent, then its own size) one by one, and each answer resizes
+// the window to the size it names, until the manager maps it after the last of them. False (and
+// a test failure) when it never came on the screen or was never framed.
+bool WaitUntilPlaced(QWidget* w);
+
 // What the window shows now, at one device pixel per logical pixel.
 QImage Picture(QWidget* w);
 // Pixels where two pictures differ; the pictures must be the same size (else the count of

@@ -60,12 +60,7 @@ struct TFault
 class CalcServerTest : public ::testing::Test
 {
 protected:
-    static TDevServer::TOptions Demo()
-    {
-        TDevServer::TOptions o;
-        o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), kUser};
-        return o;
-    }
+    static TDevServer::TOptions Demo() { return TDevServer::Demo(kUser); }
 
     void SetUp() override
     {

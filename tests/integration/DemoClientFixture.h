@@ -52,12 +52,7 @@ protected:
     // Against a server started with other options than the demo's alone.
     explicit TDemoClientTest(const TDevServer::TOptions& options) : fServer(options) {}
 
-    static TDevServer::TOptions Demo()
-    {
-        TDevServer::TOptions o;
-        o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-        return o;
-    }
+    static TDevServer::TOptions Demo() { return TDevServer::Demo(QStringLiteral("ivanov")); }
     void SetUp() override { ASSERT_TRUE(fServer.Started()) << fServer.Error().toStdString(); }
     void TearDown() override
     {

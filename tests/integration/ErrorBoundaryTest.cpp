@@ -258,9 +258,7 @@ TEST_F(ErrorBoundaryDemoTest, TheKeepAliveWaitsForASlowServerAndACutLoadIsToldOn
 // process ends.
 TEST(ProgramExitTest, TheProcessEndsWithTheTipsWindowOpen)
 {
-    TDevServer::TOptions demo;
-    demo.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), kUser};
-    TDevServer server(demo);
+    TDevServer server(TDevServer::Demo(kUser));
     ASSERT_TRUE(server.Started()) << S(server.Error());
     ASSERT_FALSE(server.SqlRows(QStringLiteral("SELECT Id FROM tips")).isEmpty());
     TClientStart start(server, kUser);

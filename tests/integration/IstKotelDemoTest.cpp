@@ -19,13 +19,17 @@ namespace {
 
 constexpr int kHeating = 1;
 
-// The first boiler house of the opening contour.
-TSchemObject* FirstBoilerHouse()
+// The first boiler house of the opening contour, shown in the scheme window on the heat network
+// with the information mode on; nullptr when there is none.
+TSchemObject* BoilerHouseInView(TMainCForm* f)
 {
+    f->InfoObjMode->trigger();
+    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(kHeating));
+    f->NetworksCBChange();
     for (int i = 0; i < SchemArrayLength(obKotel); ++i) {
         TSchemObject* o = SchemArrayObjectAt(obKotel, i);
         if (o && o->Id() > 0 && o->IdKontur() == ActiveKontur.Id)
-            return o;
+            return SchemForm->ShowObject(o->Id(), obKotel) == o->Id() ? o : nullptr;
     }
     return nullptr;
 }
@@ -38,14 +42,9 @@ TEST_F(IstKotelDemoTest, AnInformationClickOpensTheBoilerHouseWithItsBoilersAndP
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
-    f->InfoObjMode->trigger();
-    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(kHeating));
-    f->NetworksCBChange();
-    TSchemObject* o = FirstBoilerHouse();
+    TSchemObject* o = BoilerHouseInView(f);
     ASSERT_NE(o, nullptr) << "the opening contour holds a boiler house";
-    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obKotel), o->Id());
-    const TIntRect r = o->GetRect();
-    const QPoint at = SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
+    const QPoint at = CentreOf(o);
 
     QString opened;
     int boilers = -1;
@@ -97,12 +96,8 @@ TEST_F(IstKotelDemoTest, TheHeadsAndFlowsClosedUntouchedKeepTheKindOfNetwork)
 {
     TMainCForm* f = ShowActiveClient();
     ASSERT_NE(f, nullptr);
-    f->InfoObjMode->trigger();
-    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(kHeating));
-    f->NetworksCBChange();
-    TSchemObject* o = FirstBoilerHouse();
+    TSchemObject* o = BoilerHouseInView(f);
     ASSERT_NE(o, nullptr);
-    ASSERT_EQ(SchemForm->ShowObject(o->Id(), obKotel), o->Id());
     const QString state = QStringLiteral("SELECT r.TipSetei, COALESCE(d.Cap, '') FROM istok_networks r LEFT JOIN "
                                          "directories d ON d.Kind = 'TipSetei' AND d.Id = r.TipSetei WHERE "
                                          "r.IdIstok = %1 AND r.IdNetwork = %2")
@@ -131,9 +126,7 @@ TEST_F(IstKotelDemoTest, TheHeadsAndFlowsClosedUntouchedKeepTheKindOfNetwork)
             form->findChild<QWidget*>(QStringLiteral("NetworksGB")), QStringLiteral("Редактировать")));
         ui_test::Click(ui_test::FindButton(form, QStringLiteral("Отмена")));
     };
-    const TIntRect r = o->GetRect();
-    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier,
-        SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint());
+    QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOf(o));
     fClient.Boxes.OnModal = nullptr;
     EXPECT_EQ(shown, before[0].section(QLatin1Char('|'), 1));
     EXPECT_EQ(fServer.SqlRows(state), before);

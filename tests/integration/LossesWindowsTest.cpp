@@ -68,12 +68,7 @@ double Num(const QString& text)
 class LossesWindowsTest : public ::testing::Test
 {
 protected:
-    static TDevServer::TOptions Demo()
-    {
-        TDevServer::TOptions o;
-        o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-        return o;
-    }
+    static TDevServer::TOptions Demo() { return TDevServer::Demo(QStringLiteral("ivanov")); }
     void SetUp() override
     {
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());

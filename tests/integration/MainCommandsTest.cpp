@@ -125,12 +125,7 @@ public:
 class MainCommandsTest : public ::testing::Test
 {
 protected:
-    static TDevServer::TOptions Demo()
-    {
-        TDevServer::TOptions o;
-        o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-        return o;
-    }
+    static TDevServer::TOptions Demo() { return TDevServer::Demo(QStringLiteral("ivanov")); }
     void SetUp() override
     {
         ASSERT_TRUE(fServer.Started()) << S(fServer.Error());

@@ -1429,9 +1429,7 @@ TEST_F(ParamsFormTest, EveryPageShowsItsCaptionsWhole)
 // changed kind of pipe diameter asks for a restart.
 TEST(ParamsFormCommandTest, TheSettingsCommandOpensTheDialogAndAsksForARestart)
 {
-    TDevServer::TOptions demo;
-    demo.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-    TDevServer server(demo);
+    TDevServer server(TDevServer::Demo(QStringLiteral("ivanov")));
     ASSERT_TRUE(server.Started()) << S(server.Error());
     TAppWiring wiring;
     auto client = std::make_unique<TClientStart>(server, QStringLiteral("ivanov"));

@@ -342,6 +342,13 @@ protected:
         return {ids.value(ids.size() - 1, QStringLiteral("0")), ids.value(0, QStringLiteral("0"))};
     }
 
+    // The address id of a consumer, as the server keeps it.
+    QString AddressOf(int consumer) const
+    {
+        return fServer.SqlRows(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(consumer))
+            .value(0);
+    }
+
     // The page "Строение" of the house's passport: the edit's text as it opened, then typed over
     // with the text given (none: left) and OK.
     QString OnBuildingPage(TSchemObject* house, const QString& editName, const QString& typed)
@@ -544,8 +551,7 @@ TEST_F(SourcePassportPlacesTest, ABuildingsDateFromThePageOrTheGridIsOneDayTheSe
     TSchemObject* house = DemoHouseInView(fMain);
     ASSERT_NE(house, nullptr);
     const int id = house->Id();
-    const QString address =
-        fServer.SqlRows(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(id)).value(0);
+    const QString address = AddressOf(id);
     ASSERT_GT(address.toInt(), 0);
     const auto stored = [&] {
         return fServer.SqlRows(QStringLiteral("SELECT DateVkl FROM buildings WHERE IdAddr = %1").arg(address)).value(0);
@@ -619,8 +625,7 @@ TEST_F(SourcePassportPlacesTest, ABuildingsAreaFromThePageOrTheGridIsOneStoredNu
     TSchemObject* house = DemoHouseInView(fMain);
     ASSERT_NE(house, nullptr);
     const int id = house->Id();
-    const QString address =
-        fServer.SqlRows(QStringLiteral("SELECT IdAddress FROM scheme_rows WHERE Id = %1").arg(id)).value(0);
+    const QString address = AddressOf(id);
     ASSERT_GT(address.toInt(), 0);
     const auto stored = [&](const char* field) {
         return fServer

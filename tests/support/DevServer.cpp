@@ -62,6 +62,13 @@ QString DemoSeed(const QString& program, QString& error)
 }
 } // namespace
 
+TDevServer::TOptions TDevServer::Demo(const QString& osUser)
+{
+    TOptions o;
+    o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), osUser};
+    return o;
+}
+
 TDevServer::TDevServer()
 {
     Start(TOptions());

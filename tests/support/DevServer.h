@@ -24,6 +24,8 @@ public:
         int PingMs = 5000; // interval of pings while an answer is delayed
         QStringList ExtraArgs; // e.g. {"--demo"}
     };
+    // The demo town, its administrator the OS user given.
+    static TOptions Demo(const QString& osUser);
 
     // What Login returns by reference.
     struct TLogin

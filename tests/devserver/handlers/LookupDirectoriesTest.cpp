@@ -41,12 +41,7 @@ TEntries Captions(const TDataPacket& p, const QString& captionField)
 class LookupDirectoriesTest : public ::testing::Test
 {
 protected:
-    static TDevServer::TOptions Demo()
-    {
-        TDevServer::TOptions o;
-        o.ExtraArgs = {QStringLiteral("--demo"), QStringLiteral("--demo-user"), QStringLiteral("ivanov")};
-        return o;
-    }
+    static TDevServer::TOptions Demo() { return TDevServer::Demo(QStringLiteral("ivanov")); }
 
     void SetUp() override
     {

@@ -71,8 +71,9 @@ TRemoteValue SectionRows(TCallContext& c)
     return PipePassportRows(c, diams->first, diams->second);
 }
 
-// Kind 0 binds the pipe's ends as the scheme editor does, the other kinds open its passport: either
-// makes the pipe's edit row only for a session that may write it.
+// Kind 0 binds the pipe's ends as the scheme editor does, the other kinds open its passport; the
+// applies of its rows are refused to a session this gate would refuse (the open itself writes
+// nothing).
 void SectionRowsGate(TCallContext& c)
 {
     DoQueryOpenGate(SchemTip::Pipe, c.Int(3) == kKindEnds ? TSchemeWrite::Editor : TSchemeWrite::Passport)(c);

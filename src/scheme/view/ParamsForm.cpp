@@ -1522,6 +1522,7 @@ void TParamsForm::FillElFonts()
         auto* item = new QListWidgetItem(ObjTypeCaption(kObjFontKinds[i]), ElFontsCatBtn);
         item->setToolTip(item->text());
     }
+    fElFontsLoaded = fElFontRecs;
     fFilling = false;
     fElFont = -1;
     ElFontsCatBtn->setCurrentRow(0);

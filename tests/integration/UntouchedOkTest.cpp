@@ -141,7 +141,8 @@ protected:
     }
 
     // The objects of the kind the test opens in the network chosen: the first one shown in the
-    // opening contour and, for pipes, the first that lies in a channel.
+    // opening contour and, for pipes, the first that lies in a channel and the first whose end
+    // node other pipes of the network end at too (a junction).
     QList<TSchemObject*> Objects(TObjType kind)
     {
         QList<TSchemObject*> r;
@@ -149,16 +150,25 @@ protected:
             return o && o->Id() > 0 && o->IdKontur() == ActiveKontur.Id && o->IsVisible() && KindShownNow(kind) &&
                 (kind != obTruba || o->IdNetwork() == ActiveNetwork.Id);
         };
-        for (int i = 0; i < SchemArrayLength(kind) && r.isEmpty(); ++i)
-            if (TSchemObject* o = SchemArrayObjectAt(kind, i); shown(o))
-                r << o;
-        if (kind == obTruba)
+        const auto first = [&](const QStringList& among) {
             for (int i = 0; i < SchemArrayLength(kind); ++i)
-                if (TSchemObject* o = SchemArrayObjectAt(kind, i); shown(o) && InChannel(fServer, o->Id())) {
+                if (TSchemObject* o = SchemArrayObjectAt(kind, i);
+                    shown(o) && (among.isEmpty() || among.contains(QString::number(o->Id())))) {
                     if (!r.contains(o))
                         r << o;
-                    break;
+                    return;
                 }
+        };
+        first({});
+        if (kind == obTruba && !r.isEmpty()) {
+            for (const QString& sql : {QStringLiteral("SELECT IdPipe FROM kanal_pipes"),
+                     QStringLiteral("SELECT p.Id FROM scheme_rows p WHERE p.Tip = 2 AND p.IdNetwork = %1 AND "
+                                    "p.Kusel <> 0 AND EXISTS (SELECT 1 FROM scheme_rows q WHERE q.Tip = 2 AND "
+                                    "q.IdNetwork = p.IdNetwork AND q.Id <> p.Id AND abs(q.Kusel) = abs(p.Kusel))")
+                         .arg(ActiveNetwork.Id)})
+                if (const QStringList among = fServer.SqlRows(sql); !among.isEmpty())
+                    first(among);
+        }
         return r;
     }
 
@@ -268,9 +278,11 @@ TEST_F(UntouchedOkTest, APipeKeepsTheChannelItIsStoredInUnlessTheUserChoosesNone
     f->resize(1280, 720);
     f->InfoObjMode->trigger();
     ChooseNetwork(f, 1);
-    const QList<TSchemObject*> pipes = Objects(obTruba);
-    ASSERT_FALSE(pipes.isEmpty());
-    TSchemObject* pipe = pipes.last();
+    TSchemObject* pipe = nullptr;
+    for (TSchemObject* o : Objects(obTruba))
+        if (!pipe && InChannel(fServer, o->Id()))
+            pipe = o;
+    ASSERT_NE(pipe, nullptr);
     const auto link = [&] {
         return fServer.SqlRows(QStringLiteral("SELECT IdKanal FROM kanal_pipes WHERE IdPipe = %1").arg(pipe->Id()));
     };

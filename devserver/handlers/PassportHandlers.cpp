@@ -5,9 +5,8 @@
 //     request) in the providers the code names, each with its own columns. An id of another
 //     kind or model has no rows at all.
 //   CheckName(name, var network, contour, kind): how many objects of the network (chambers, of no
-//     network: of the contour) carry that
-//     name; kind 1 counts point objects, 2 pipe and channel sections (by name, and by the end
-//     node's id as text: the network's pipes ending there, with no network the channels).
+//     network: of the contour) carry that name; kind 1 counts point objects, 2 the nodes a
+//     section's end names (a node's id as text names that node alone).
 //   Schetchik / Organiz / Armatura (0, 1): a directory in dspDop ("Id" and "Marka"
 //     for meter brands, "Id" and "Cap" for the others).
 //   Streets(city, 1, 0, text, ''): the streets of a city holding the text in dspDop ("Id", "Cap",
@@ -169,26 +168,24 @@ TRemoteValue CheckName(TCallContext& c)
     const int kind = c.Int(3);
     if (kind != 1 && kind != 2)
         throw EHandlerError(QStringLiteral("CheckName: неизвестный вид объектов %1").arg(kind));
-    const QString tips = (kind == 2 ? QStringLiteral("Tip IN ") : QStringLiteral("Tip NOT IN ")) + kSectionTips;
-    // Chambers belong to no network: they count within the contour given.
-    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND (IdNetwork = ? OR "
-                                           "(? = 1 AND Tip = 3 AND IdNetwork = 0 AND IdKontur = ?)) AND ") +
-            tips,
-        {c.Str(0), c.Int(1), kind, c.Int(2)});
-    int count = q.next() ? q.value(0).toInt() : 0;
-    // A section names its end node by the node's id: the pipes of the network and the channels
-    // that end there.
+    // Kind 2 asks after a section's end node: how many nodes bear the name. A section names its
+    // end node by the node's id, which names that node alone; the sections that end there are
+    // no other node of the name (at a junction of a wastewater network several do).
     bool isId = false;
     const int node = c.Str(0).trimmed().toInt(&isId);
     if (kind == 2 && isId && node != 0) {
-        // The pipes of the network that end there; the channels, which belong to no network, for
-        // the view of all networks.
-        QSqlQuery ends = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE (Tip = 2 AND IdNetwork = ? "
-                                                  "AND abs(Kusel) = ?) OR (? <= 0 AND Tip = 20 AND abs(UKusel) = ?)"),
-            {c.Int(1), std::abs(node), c.Int(1), std::abs(node)});
-        count += ends.next() ? ends.value(0).toInt() : 0;
+        QSqlQuery q =
+            c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Id = ? AND Tip NOT IN ") + kSectionTips,
+                {std::abs(node)});
+        return TRemoteValue(q.next() ? q.value(0).toInt() : 0);
     }
-    return TRemoteValue(count);
+    // The objects of the name: points, or the nodes a section's end names by text. Chambers
+    // belong to no network: they count within the contour given.
+    QSqlQuery q = c.Db.Exec(QStringLiteral("SELECT COUNT(*) FROM scheme_rows WHERE Cod = ? AND (IdNetwork = ? OR "
+                                           "(Tip = 3 AND IdNetwork = 0 AND IdKontur = ?)) AND Tip NOT IN ") +
+            kSectionTips,
+        {c.Str(0), c.Int(1), c.Int(2)});
+    return TRemoteValue(q.next() ? q.value(0).toInt() : 0);
 }
 
 // The passports' lists and the directory windows read the same call: every field of the record.
@@ -290,7 +287,7 @@ void RegisterPassportHandlers(THandlerTable& t)
     t.Add(QStringLiteral("CheckName"), {In(T::WideString), Ref(T::Int32), InOrRef(T::Int32), In(T::Int32)}, Reads(),
         CheckName,
         QStringLiteral("(name, var network, contour, kind) how many objects of the network carry the name (kind 1 "
-                       "points, 2 sections)"));
+                       "points, 2 the nodes a section's end names)"));
     const QList<TParamSpec> listArgs = {In(T::Int32), In(T::Int32)};
     t.Add(QStringLiteral("Schetchik"), listArgs, Reads(),
         Directory(QStringLiteral("Schetchik"), QStringLiteral("Marka")),

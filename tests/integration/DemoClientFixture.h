@@ -9,6 +9,7 @@
 #include "app/wiring/Wiring.h"
 #include "platform/core/ServiceRegistry.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
 #include "schemdefs/EditorState.h"
 #include "shell/ClientDataModul.h"
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 // One entry of the message log as "level|kind|text|object id|object type" (level 0 top, 1 under).
@@ -163,6 +166,52 @@ protected:
     {
         const TIntRect r = o->GetRect();
         return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
+    }
+    // A window point that a click on the object reaches: on a line, the point along its segments
+    // farthest from every shown object offered the mouse before it (a label's caption or a valve
+    // on a pipe takes the click there); the centre of anything else.
+    static QPoint PointOf(TSchemObject* o)
+    {
+        auto* line = dynamic_cast<TPolyPixObject*>(o);
+        if (!line || line->PixCount() < 2)
+            return CentreOf(o);
+        const int order = ObjKind(o->ObjType()).DispatchOrder;
+        // How far the point lies from the nearest of those objects' rectangles.
+        const auto clearance = [&](double x, double y) {
+            double nearest = 1e9;
+            for (const TObjKind& k : ObjKinds) {
+                if (k.DispatchOrder < 0 || k.DispatchOrder >= order)
+                    continue;
+                for (int i = 0; i < SchemArrayLength(k.Kind); ++i) {
+                    TSchemObject* other = SchemArrayObjectAt(k.Kind, i);
+                    if (!other || other == o || !other->IsVisible())
+                        continue;
+                    const TIntRect r = other->GetRect();
+                    const double dx = std::max({r.Left - x, 0.0, x - r.Right});
+                    const double dy = std::max({r.Top - y, 0.0, y - r.Bottom});
+                    nearest = std::min(nearest, std::hypot(dx, dy));
+                }
+            }
+            return nearest;
+        };
+        QPointF best;
+        double widest = -1;
+        for (int v = 0; v + 1 < line->PixCount(); ++v)
+            for (const double t : {1.0 / 3, 0.5, 2.0 / 3, 0.25, 0.75}) {
+                const TRealPoint a = line->GetRVertex(v), b = line->GetRVertex(v + 1);
+                const QPointF at(o->Xo() + a.X + (b.X - a.X) * t, o->Yo() + a.Y + (b.Y - a.Y) * t);
+                if (const double c = clearance(at.x(), at.y()); c > widest) {
+                    widest = c;
+                    best = at;
+                }
+            }
+        return SchemForm->WindowPointOf(float(best.x()), float(best.y())).toPoint();
+    }
+    // The network as the user picks it in the main window's box.
+    static void ChooseNetwork(TMainCForm* f, int id)
+    {
+        f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(id));
+        f->NetworksCBChange();
     }
 
     TDevServer fServer {Demo()};

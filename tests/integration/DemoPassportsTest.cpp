@@ -53,13 +53,6 @@ constexpr int kWater = 3;
 class DemoPassportsTest : public TDemoClientTest
 {
 protected:
-    // The network as the user picks it in the main window's box.
-    static void ChooseNetwork(TMainCForm* f, int id)
-    {
-        f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(id));
-        f->NetworksCBChange();
-    }
-
     static QString CaptionOf(TSchemObject* o)
     {
         auto* c = dynamic_cast<ICapObject*>(o);

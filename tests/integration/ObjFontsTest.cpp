@@ -166,7 +166,8 @@ TEST_F(ObjFontsTest, SavedFontsGoBackInPoints)
     LoadFonts(96);
     TDialogRecorder boxes;
 
-    // Unchanged fonts go back as they came: 11 px is 8.25 pt, stored as 8.
+    // Fonts left alone are not written: the conversion back to points would store 11 for the
+    // 15 px maximum the record never had, and the defaults of a kind that has none.
     ObjFonts[obZad] = {14, 30, QStringLiteral("Verdana"), QStringLiteral("Zad"), true};
     // The settings dialog edits the chamber; the node of the same prefix stays as loaded.
     ObjFonts[obTKam].fSize = 18;
@@ -183,10 +184,10 @@ TEST_F(ObjFontsTest, SavedFontsGoBackInPoints)
         const char* Name;
         int Size, MaxSize;
     } const cases[] = {
-        {"Potr", "Arial", 8, 11}, // 15 px of the default maximum: 11.25 pt
+        {"Potr", "Arial", 8, 0}, // as stored
         {"Zad", "Verdana", 10, 22}, // 14 px = 10.5 pt, halves to even; 30 px = 22.5 pt
-        {"TKUzel", "Tahoma", 14, 11}, // 18 px = 13.5 pt
-        {"Ist", "Arial", 18, 11}, {"Schet", "Arial", 8, 11}, // 10 px = 7.5 pt
+        {"TKUzel", "Tahoma", 14, 11}, // 18 px = 13.5 pt; 15 px of the default maximum: 11.25 pt
+        {"Ist", "Arial", 18, 11}, {"Schet", "", 0, 0}, // none stored, none written
     };
     for (const TCase& c : cases) {
         const TStored f = Stored(QString::fromLatin1(c.Prefix));
@@ -202,6 +203,11 @@ TEST_F(ObjFontsTest, SavedFontsGoBackInPoints)
     EXPECT_EQ(S(ObjFonts[obUsel].fName), "Tahoma");
     EXPECT_EQ(ObjFonts[obCTP].fSize, 24);
     EXPECT_EQ(ObjFonts[obPotr].fSize, 11);
+
+    // With nothing changed since then a save asks nothing of the server.
+    const QString calls = fServer.CallLog(QStringLiteral("ivanov"));
+    EXPECT_TRUE(SaveFonts(96));
+    EXPECT_EQ(S(fServer.CallLog(QStringLiteral("ivanov"))), S(calls));
 }
 
 TEST_F(ObjFontsTest, RefusedSaveIsReportedAndKeepsTheEdits)

@@ -220,17 +220,6 @@ protected:
         return {differ, all};
     }
 
-    static QPoint PointOf(TSchemObject* o)
-    {
-        if (auto* line = dynamic_cast<TPolyPixObject*>(o); line && line->PixCount() >= 2) {
-            const TRealPoint a = line->GetRVertex(0), b = line->GetRVertex(1);
-            return SchemForm
-                ->WindowPointOf(float(o->Xo() + a.X + (b.X - a.X) / 3), float(o->Yo() + a.Y + (b.Y - a.Y) / 3))
-                .toPoint();
-        }
-        return CentreOf(o);
-    }
-
     // The passports that an information click on objects of the demo town opens, one of each
     // form, each checked and pictured while it is up; the forms seen.
     QStringList EveryPassport(TMainCForm* f)

@@ -282,6 +282,8 @@ const char* const kLengthWasZero = "LengthWasZero";
 const char* const kReturnFollows = "ReturnFollowsSupply";
 const char* const kHydroEditable = "HydroEditable";
 const char* const kOpenSizes = "OpenSizes";
+// The channel the list showed at opening (-1: "Не выбран").
+const char* const kOpenUchPath = "OpenUchPath";
 
 // A diameter entry's values in its item's data: Id (-1 for "0"), DiamV, DiamU, DiamN.
 constexpr int kDiamRole = Qt::UserRole;
@@ -410,6 +412,13 @@ bool ChannelChosen(TPassportForm& f)
     return f.Ctl<QComboBox>(H::UchPath).currentIndex() > 0;
 }
 
+// The channel of the list's choice; -1 for "Не выбран".
+int ChosenChannel(TPassportForm& f)
+{
+    QComboBox& path = f.Ctl<QComboBox>(H::UchPath);
+    return path.currentIndex() > 0 ? path.currentData().toInt() : -1;
+}
+
 void ApplyUchPath(TPassportForm& f);
 
 void FillUchPath(TPassportForm& f, int idUch)
@@ -418,8 +427,13 @@ void FillUchPath(TPassportForm& f, int idUch)
     const QSignalBlocker block(&cb);
     cb.clear();
     cb.addItem(kNotChosen, -1);
+    // The channels the pipe's drawing meets, and the one it is stored in wherever that lies: a
+    // link made by another tool (which goes by the channel's ends) is shown, not dropped.
+    QList<int> ids = ChannelsMeeting(f.CurrObjId);
+    if (idUch > 0 && !ids.contains(idUch))
+        ids << idUch;
     QString text = QStringLiteral("0");
-    for (int id : ChannelsMeeting(f.CurrObjId))
+    for (int id : ids)
         text += QLatin1Char(',') + QString::number(id);
     if (text != QLatin1String("0")) {
         TClientDataSet& ds = PassSet(S::Dop);
@@ -438,6 +452,7 @@ void FillUchPath(TPassportForm& f, int idUch)
     }
     const int at = idUch > 0 ? cb.findData(idUch) : -1;
     cb.setCurrentIndex(at > 0 ? at : 0);
+    f.setProperty(kOpenUchPath, ChosenChannel(f));
 }
 
 // The laying page of the kind's index: its edits shown, the others hidden.
@@ -767,10 +782,11 @@ bool BeforeWrite(TPassportForm& f)
         if (ds.Active() && !ds.IsEmpty() && ds.State() == TDataSetState::dsBrowse)
             ds.Edit();
     }
-    if (kind == TPipeKind::Heat) {
-        QComboBox& path = f.Ctl<QComboBox>(H::UchPath);
-        SetField(S::Uchastki, QStringLiteral("IdUch"), path.currentIndex() > 0 ? path.currentData().toInt() : -1);
-    }
+    // The channel only when the user chose another entry than the one shown at opening: a pipe
+    // with none keeps its 0, and a link the list cannot show (a channel out of the user's reach)
+    // stays.
+    if (kind == TPipeKind::Heat && ChosenChannel(f) != f.property(kOpenUchPath).toInt())
+        SetField(S::Uchastki, QStringLiteral("IdUch"), ChosenChannel(f));
     SetField(S::UchInfo, QStringLiteral("Street"), SelectedId(f.Ctl<QComboBox>(H::Streets)));
     // The heat pipe stores none where its list shows none; the others keep what they had.
     for (auto [h, field] : {std::pair {H::Prin, "Prin"}, std::pair {H::Otvet, "Otvet"}}) {

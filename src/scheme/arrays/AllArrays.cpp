@@ -345,6 +345,11 @@ void FetchCandidatesAhead(const TSchemArrayAccess& arr, const std::vector<int>& 
 
 } // namespace
 
+bool KindShownNow(TObjType kind)
+{
+    return Shown(ObjKind(kind).Shown, false);
+}
+
 void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message)
 {
     const TEditModes modes = EditorState.ModeFlags();

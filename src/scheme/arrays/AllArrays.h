@@ -28,6 +28,9 @@ struct TObjMessage;
 // mode an object its handler left deleted leaves its array (consumers, boiler houses and
 // CTPs never do).
 void DispatchToObjects(ISchemWindow* Window, TObjMessage& Message);
+// Whether the scheme windows show objects of the kind in the active network (pipe labels
+// whatever the user's switch of them says).
+bool KindShownNow(TObjType kind);
 
 // Paints every array whose condition holds, in the paint order, onto Cnv with the window's
 // zoom, scroll positions and clip rectangle. Of an indexed kind only the objects that can be

@@ -133,29 +133,25 @@ bool SaveFonts()
 
 bool SaveFonts(int dpi)
 {
+    // Only the kinds whose font was changed since the fonts were read or last written: a font
+    // left alone goes back through the conversion to points, and the defaults of an empty
+    // record ("Arial", 10 and 15 pixels) would be stored as sizes that load larger. Kinds that
+    // share a prefix write the same fields; the last changed one in type order stays.
+    QHash<QString, int> writer;
+    for (int t = 0; t < ObjTypeCount; ++t) {
+        const TObjFont& f = ObjFonts[t];
+        if (f.isUsed && !SameFont(f, gStoredFonts[t]))
+            writer[f.fPref] = t;
+    }
+    if (writer.isEmpty())
+        return true;
+
     TClientDataSet& ds = OpenUserRecord();
     const QString failed = QStringLiteral("Проблемы при записи настроек шрифтов!");
     if (ds.IsEmpty()) {
         ShowMessageBox(failed);
         return false;
     }
-
-    // Which kind writes the fields of each prefix. Kinds that share a prefix would otherwise
-    // overwrite one another in type order, and a font changed in the settings dialog for one
-    // kind (a chamber) would be lost under the unchanged font of another (a node).
-    QHash<QString, int> writer;
-    QHash<QString, bool> writerChanged;
-    for (int t = 0; t < ObjTypeCount; ++t) {
-        const TObjFont& f = ObjFonts[t];
-        if (!f.isUsed)
-            continue;
-        const bool changed = !SameFont(f, gStoredFonts[t]);
-        if (!writer.contains(f.fPref) || changed || !writerChanged.value(f.fPref)) {
-            writer[f.fPref] = t;
-            writerChanged[f.fPref] = changed;
-        }
-    }
-
     ds.Edit();
     for (int t = 0; t < ObjTypeCount; ++t) {
         const TObjFont& f = ObjFonts[t];

@@ -84,11 +84,11 @@ void LoadFonts(int dpi);
 // 0 or less; else at least the size). A missing field throws EDataSetError.
 void LoadObjFont(TObjType type, const QString& prefix, TClientDataSet& ds, int dpi);
 
-// Writes every used label font back to the user's record, sizes in points. When several kinds
-// share a prefix, a kind whose font was changed since the fonts were loaded wins over one that
-// was not; among changed ones (or unchanged ones) the last in type order stays. A write the
-// server refuses shows "Проблемы при записи настроек шрифтов!" and returns false; the fonts in
-// memory stay as they are. Without a dpi, that of SchemFontDpi.
+// Writes the label fonts changed since they were loaded or last written back to the user's
+// record, sizes in points; the fields of a prefix no changed kind has stay as stored, and with
+// nothing changed no call is made. Among changed kinds of one prefix the last in type order
+// stays. A write the server refuses shows "Проблемы при записи настроек шрифтов!" and returns
+// false; the fonts in memory stay as they are. Without a dpi, that of SchemFontDpi.
 bool SaveFonts();
 bool SaveFonts(int dpi);
 

@@ -1525,6 +1525,7 @@ void TParamsForm::FillElFonts()
         auto* item = new QListWidgetItem(ObjTypeCaption(kObjFontKinds[i]), ElFontsCatBtn);
         item->setToolTip(item->text());
     }
+    fElFontsLoaded = fElFontRecs;
     fFilling = false;
     fElFont = -1;
     ElFontsCatBtn->setCurrentRow(0);

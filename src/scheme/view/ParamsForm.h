@@ -48,6 +48,7 @@ struct TFontRec
     int Size = 0;
     int MaxSize = 0;
     QString Name;
+    bool operator==(const TFontRec&) const = default;
 };
 
 // The caption font of one contour nesting level; Id 0 for a level added in this showing.
@@ -455,6 +456,9 @@ private:
     std::unique_ptr<TIniFile> SettingsIni;
     QList<TChangedPage> fChangedPages;
     QList<TFontRec> fElFontRecs;
+    // The records as the page filled them (or as the last save left them): only a kind whose
+    // record differs is written.
+    QList<TFontRec> fElFontsLoaded;
     QList<TKontFontRec> fKontFontRecs;
     QList<int> fDeletedKontFontIds;
     QList<QTreeWidgetItem*> fNodes;

@@ -343,13 +343,19 @@ void TParamsForm::SaveFontsPage()
 
 void TParamsForm::SaveElFonts()
 {
+    // A kind left as the page showed it keeps its font in pixels: taken back from points it
+    // would grow (10 px is 8 pt, which is 11 px) and be stored.
     const int dpi = SchemFontDpi();
-    for (const TFontRec& r : fElFontRecs) {
+    for (int i = 0; i < fElFontRecs.size(); ++i) {
+        const TFontRec& r = fElFontRecs[i];
+        if (i < fElFontsLoaded.size() && r == fElFontsLoaded[i])
+            continue;
         TObjFont& f = ObjFonts[r.ObjType];
         f.fSize = FontPointsToPixels(r.Size, dpi);
         f.fMaxSize = FontPointsToPixels(r.MaxSize, dpi);
         f.fName = r.Name;
     }
+    fElFontsLoaded = fElFontRecs;
     Written(SaveFonts(dpi));
 }
 

@@ -9,6 +9,7 @@
 #include "app/wiring/Wiring.h"
 #include "platform/core/ServiceRegistry.h"
 #include "scheme/arrays/SchemArrayRegistry.h"
+#include "scheme/objects/LineEnds.h"
 #include "scheme/objects/PolyPixObject.h"
 #include "scheme/objects/SchemObject.h"
 #include "schemdefs/EditorState.h"
@@ -167,14 +168,22 @@ protected:
         const TIntRect r = o->GetRect();
         return SchemForm->WindowPointOf(float(r.Left + r.Right) / 2, float(r.Top + r.Bottom) / 2).toPoint();
     }
-    // A window point that a click on the object reaches: on a line, the point along its segments
-    // farthest from every shown object offered the mouse before it (a label's caption or a valve
-    // on a pipe takes the click there); the centre of anything else.
+    // A window point that a click on the object reaches: on a pipe or channel, the point along
+    // its segments farthest from every shown object offered the mouse before it (a label's
+    // caption or a valve on a pipe takes the click there); on another line or outline a third
+    // along its first segment; the centre of anything else.
     static QPoint PointOf(TSchemObject* o)
     {
-        auto* line = dynamic_cast<TPolyPixObject*>(o);
-        if (!line || line->PixCount() < 2)
+        auto* outline = dynamic_cast<TPolyPixObject*>(o);
+        if (!outline || outline->PixCount() < 2)
             return CentreOf(o);
+        auto* line = dynamic_cast<TSectionLine*>(o);
+        if (!line) {
+            const TRealPoint a = outline->GetRVertex(0), b = outline->GetRVertex(1);
+            return SchemForm
+                ->WindowPointOf(float(o->Xo() + a.X + (b.X - a.X) / 3), float(o->Yo() + a.Y + (b.Y - a.Y) / 3))
+                .toPoint();
+        }
         const int order = ObjKind(o->ObjType()).DispatchOrder;
         // How far the point lies from the nearest of those objects' rectangles.
         const auto clearance = [&](double x, double y) {

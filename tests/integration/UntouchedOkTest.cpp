@@ -312,6 +312,8 @@ TEST_F(UntouchedOkTest, APipeKeepsTheChannelItIsStoredInUnlessTheUserChoosesNone
             }
             ui_test::SaveArtefact(ui_test::Picture(form),
                 none ? QStringLiteral("pipe-channel-none.png") : QStringLiteral("pipe-channel-kept.png"));
+            ui_test::SaveArtefact(ui_test::Picture(path->parentWidget()),
+                none ? QStringLiteral("pipe-channel-none-list.png") : QStringLiteral("pipe-channel-kept-list.png"));
             ASSERT_TRUE(ui_test::ClickTab(form, QStringLiteral("Тепловые потери")));
             laying = form->Combo(QStringLiteral("ProkladkaCB"))->currentText();
             EXPECT_TRUE(ui_test::Click(ui_test::FindButton(form, QStringLiteral("Готово"))));
@@ -356,7 +358,7 @@ TEST_F(UntouchedOkTest, TheSettingsWithEveryPageShownStoreNothing)
             tree->scrollToItem(*it);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(*it).center());
             pages << (*it)->text(0);
-            if (pages.last() == QLatin1String("Шрифты"))
+            if (pages.last() == QStringLiteral("Шрифты"))
                 ui_test::SaveArtefact(ui_test::Picture(form), QStringLiteral("settings-fonts-untouched.png"));
         }
         EXPECT_TRUE(ui_test::Click(ui_test::FindButton(form, QStringLiteral("Готово"))));

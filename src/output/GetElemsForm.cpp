@@ -9,6 +9,7 @@
 #include "platform/remote/ClientDataSet.h"
 #include "platform/remote/SocketConnection.h"
 #include "platform/sheet/SheetWriter.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/DateField.h"
 #include "platform/ui/Dialogs.h"
 #include "schemdefs/SchemServices.h"
@@ -228,7 +229,8 @@ TGetElemsForm::TGetElemsForm(QWidget* owner)
     auto* resultsPage = new QWidget;
     resultsPage->setObjectName(QStringLiteral("ResultsTS"));
     auto* rl = new QVBoxLayout(resultsPage);
-    auto* tools = new QHBoxLayout;
+    // The tools wrap onto a second row rather than widen the window past a small screen.
+    auto* tools = new TFlowLayout;
     auto* selIn =
         SpeedButton(resultsPage, "SelInTablSB", "Выделить все строки в таблице", QStringLiteral("Отметить все"));
     auto* unselIn = SpeedButton(resultsPage, "UnSelInTablSB", "Снять выделение со всех строк", QStringLiteral("Снять"));
@@ -253,7 +255,6 @@ TGetElemsForm::TGetElemsForm(QWidget* owner)
     transp->setObjectName(QStringLiteral("TranspCBox"));
     transp->setToolTip(QStringLiteral("Отображать окно поиска полупрозрачным"));
     tools->addWidget(transp);
-    tools->addStretch();
     rl->addLayout(tools);
     fResults = new QTabWidget(resultsPage);
     fResults->setObjectName(QStringLiteral("ResultsPC"));

@@ -241,7 +241,10 @@ TEST_F(AccidentsTest, RegisteredFromThePipeThenListedEditedAndDeletedFromItsPass
     };
     QTest::mouseClick(SchemForm->SBox->viewport(), Qt::LeftButton, Qt::NoModifier, PipePoint(pipe));
     fClient.Boxes.OnModal = nullptr;
-    EXPECT_EQ(S(listed.join('|')), "Свищ на подающей|4.5|Заварен") << S(fClient.Boxes.Texts.join('|'));
+    // The length in the user's notation.
+    EXPECT_EQ(S(listed.join('|')),
+        S(QStringLiteral("Свищ на подающей|4") + QLocale().decimalPoint() + QStringLiteral("5|Заварен")))
+        << S(fClient.Boxes.Texts.join('|'));
     EXPECT_EQ(
         S(edited.join('#')), "[П] З-1-2 (З-1-2)|[П] З-доп (З-доп)|[O] З-1-1 (З-1-1)|[O] З-1-2 (З-1-2)#2#Котельная №1");
     EXPECT_TRUE(deleted);

@@ -106,7 +106,8 @@ protected:
     // Double-clicks a cell of the parameter tree, as the user opens its editor.
     static void EditCell(QTreeWidget* tree, QTreeWidgetItem* item, int column)
     {
-        tree->scrollToItem(item);
+        // Scrolled to the cell first, as a user scrolls to a column a narrow window hides.
+        tree->scrollTo(tree->indexFromItem(item, column));
         QRect r = tree->visualItemRect(item);
         const int x = tree->header()->sectionViewportPosition(column) + tree->header()->sectionSize(column) / 2;
         // As the system delivers it: press, release, double click, release.

@@ -141,8 +141,8 @@ TEST_F(WindowSizesTest, EveryCommandOpensItsOwnWindowInsideTheScreen)
                 continue;
             ++opened;
             const QRect area = w->screen()->availableGeometry();
-            EXPECT_TRUE(area.contains(w->geometry()))
-                << S(w->objectName()) << " " << Text(w->size()) << " on " << Text(area.size());
+            EXPECT_TRUE(area.contains(w->geometry())) << S(w->objectName()) << " " << Text(w->size()) << " (least "
+                                                      << Text(LeastSize(*w)) << ") on " << Text(area.size());
             w->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

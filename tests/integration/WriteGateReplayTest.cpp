@@ -398,13 +398,15 @@ TEST(WriteGateReplay, EveryWritingCallOfTheTestsIsRefusedToSessionsThatMayNotWri
         const QString modelRows = QStringLiteral("model rows");
         const QString outsideModels = QStringLiteral("outside models");
         const QString sharedRows = QStringLiteral("shared rows");
+        // A refusal names the rule it checked: in quotes, or the rules of a regime in brackets; a
+        // provider's apply says it at the start of its sentence.
+        const QString kRuleNamed = QStringLiteral("[Нн]ет [^\"(]*(\"[^\"]+\"|\\([A-Za-z_, ]+\\))|закрыт для роли");
         TSubject subjects[] = {
             {"a user without CanEditBase", QStringLiteral("nobase"),
-                QRegularExpression(
-                    QStringLiteral("Базовый объект \\d+ изменять запрещено|нет [^\"]*\"[^\"]+\"|закрыт для роли")),
+                QRegularExpression(QStringLiteral("Базовый объект \\d+ изменять запрещено|") + kRuleNamed),
                 {modelRows}},
-            {"a role with every rule at read level", QStringLiteral("reader"),
-                QRegularExpression(QStringLiteral("нет [^\"]*\"[^\"]+\"|закрыт для роли")), {modelRows, outsideModels}},
+            {"a role with every rule at read level", QStringLiteral("reader"), QRegularExpression(kRuleNamed),
+                {modelRows, outsideModels}},
             {"a read-only session", QStringLiteral("ro"), QRegularExpression(QStringLiteral("только для чтения")),
                 {modelRows, outsideModels, sharedRows}},
         };

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -135,6 +136,9 @@ void BM_Read(benchmark::State& state)
         ReadCadFile(path, d, nullptr);
         benchmark::DoNotOptimize(d.Prims.size());
         state.counters["primitives"] = double(d.Prims.size());
+        // What the drawing holds for each byte of its file: the readers' bound of memory is
+        // a multiple of the file's size, and a plan like this one stays far within it.
+        state.counters["bytes_per_file_byte"] = double(d.MemoryBytes()) / double(QFileInfo(path).size());
     }
 }
 BENCHMARK(BM_Read)->Arg(BenchSize(50'000, 500))->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +52,8 @@ struct TPlan
     int Buildings = 0;
     double MinX = 1e30, MinY = 1e30;
 };
+
+constexpr const char* kRoundBuilding = "Водонапорная башня";
 
 TPlan WritePlan(const QString& path, int kontur, double dx, double dy)
 {
@@ -124,6 +128,19 @@ TPlan WritePlan(const QString& path, int kontur, double dx, double dy)
         n(11, maxX);
         n(21, -y);
     }
+    // A round building right of the district, with its caption at its centre.
+    g(0, QStringLiteral("CIRCLE"));
+    g(8, QStringLiteral("Строения"));
+    n(10, maxX + 30);
+    n(20, -(plan.MinY + 30));
+    n(40, 10);
+    g(0, QStringLiteral("TEXT"));
+    g(8, QStringLiteral("Строения"));
+    n(10, maxX + 28);
+    n(20, -(plan.MinY + 30));
+    n(40, 3);
+    g(1, QString::fromUtf8(kRoundBuilding));
+    ++plan.Buildings;
     dxf.End();
     return plan;
 }
@@ -196,6 +213,11 @@ TEST_F(VectorUnderlayTest, TheDistrictOverItsSurveyPlanFindsABuildingAndAlignsPi
     ParamSet.Bgnd.Vector = true;
     EnsureUnderlayLists();
     ASSERT_EQ(BgndObjs[kBgndBuildings].size(), plan.Buildings);
+    // The round building is a ring of points, with the caption that stands inside it.
+    const auto round = std::find_if(BgndObjs[kBgndBuildings].begin(), BgndObjs[kBgndBuildings].end(),
+        [](const TBgndObj* o) { return o->Cap() == QString::fromUtf8(kRoundBuilding); });
+    ASSERT_NE(round, BgndObjs[kBgndBuildings].end());
+    EXPECT_GE((*round)->PixCount(), 36);
 
     // The caption search brings a building to the middle of the scheme window.
     TPodlFindForm find(f);

@@ -12,15 +12,17 @@
 
 struct TCraftedDrawing
 {
-    // The bound that refuses the drawing as a stored picture (the smaller budget); None: it is
-    // read. The circles of the model fit the budget of an underlay.
+    // The bound that refuses the drawing as a stored picture (the smaller budget) and as an
+    // underlay file; None: it is read.
     enum TBound { None, Steps, Count, Memory };
 
     const char* Name;
     int Position; // in the list of drawing extensions: 0 ".dxf", 2 ".plt"
     QByteArray Bytes;
     TBound Bound;
+    TBound UnderlayBound;
     bool Read() const { return Bound == None; }
+    bool ReadAsUnderlay() const { return UnderlayBound == None; }
 };
 
 namespace CraftedDxf {
@@ -74,22 +76,23 @@ inline std::vector<TCraftedDrawing> CraftedDrawings()
     using B = TCraftedDrawing;
     const QByteArray huge = "100000000", most = "2147483647";
     return {
-        {"empty block, 100 x 100 in 100 x 100", 0, Chain(2, {}, "100"), B::Steps},
-        {"empty block, three levels of 100 x 100", 0, Chain(3, {}, "100"), B::Steps},
-        {"missing block at the leaf", 0, Chain(3, Insert("NOWHERE", "1", "1"), "100"), B::Steps},
-        {"array of 65536 x 65536", 0, File(Block("R", Circle()), Insert("R", "65536", "65536") + Line()), B::None},
-        {"array of 2147483647 x 2", 0, File(Block("R", Circle()), Insert("R", most, "2") + Line()), B::None},
-        {"circles, four levels of 10 x 10", 0, Chain(4, Circle(), "10"), B::Memory},
+        {"empty block, 100 x 100 in 100 x 100", 0, Chain(2, {}, "100"), B::Steps, B::Steps},
+        {"empty block, three levels of 100 x 100", 0, Chain(3, {}, "100"), B::Steps, B::Steps},
+        {"missing block at the leaf", 0, Chain(3, Insert("NOWHERE", "1", "1"), "100"), B::Steps, B::Steps},
+        {"array of 65536 x 65536", 0, File(Block("R", Circle()), Insert("R", "65536", "65536") + Line()), B::None,
+            B::None},
+        {"array of 2147483647 x 2", 0, File(Block("R", Circle()), Insert("R", most, "2") + Line()), B::None, B::None},
+        {"circles, four levels of 10 x 10", 0, Chain(4, Circle(), "10"), B::Memory, B::Memory},
         {"LWPOLYLINE of 10^8 vertices", 0, File({}, G(0, "LWPOLYLINE") + G(8, "0") + G(90, huge) + G(70, "0")),
-            B::Count},
+            B::Count, B::Count},
         {"SPLINE of 10^8 knots and points", 0,
             File({}, G(0, "SPLINE") + G(8, "0") + G(70, "8") + G(71, "3") + G(72, huge) + G(73, huge) + G(74, huge)),
-            B::Count},
+            B::Count, B::Count},
         {"SPLINE of 2^31-1 knots and points", 0,
             File({}, G(0, "SPLINE") + G(8, "0") + G(70, "8") + G(71, "3") + G(72, most) + G(73, most) + G(74, most)),
-            B::Count},
-        {"LEADER of 2^31-1 vertices", 0, File({}, G(0, "LEADER") + G(8, "0") + G(76, most)), B::Count},
-        {"circles in the model, 4 MB", 0, File({}, Circle().repeated((4 << 20) / Circle().size())), B::Memory},
-        {"HPGL CI1; x 10^6", 2, "IN;SP1;PU0,0;" + QByteArray("CI1;").repeated(1'000'000), B::Memory},
+            B::Count, B::Count},
+        {"LEADER of 2^31-1 vertices", 0, File({}, G(0, "LEADER") + G(8, "0") + G(76, most)), B::Count, B::Count},
+        {"circles in the model, 4 MB", 0, File({}, Circle().repeated((4 << 20) / Circle().size())), B::Memory, B::None},
+        {"HPGL CI1; x 10^6", 2, "IN;SP1;PU0,0;" + QByteArray("CI1;").repeated(1'000'000), B::Memory, B::Memory},
     };
 }

@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Files larger than this are not taken into memory.
@@ -36,13 +40,41 @@ QRectF BoxOf(const QPolygonF& pts)
     return QRectF(QPointF(l, b), QPointF(r, t));
 }
 
+// The box of an arc: its ends and, where the sweep passes them, the angles at which x or y is
+// at its least or most (c + u cos t + v sin t is extreme in x where tan t = v.x / u.x).
+QRectF ArcBox(const TCadPrim& p)
+{
+    if (p.Points.size() < 3)
+        return {};
+    const QPointF c = p.Points[0], u = p.Points[1] - c, v = p.Points[2] - c;
+    if (p.Closed) {
+        const double w = std::hypot(u.x(), v.x()), h = std::hypot(u.y(), v.y());
+        return QRectF(c.x() - w, c.y() - h, 2 * w, 2 * h);
+    }
+    auto at = [&](double t) { return c + u * std::cos(t) + v * std::sin(t); };
+    double from = p.ArcStart, sweep = p.ArcSweep;
+    if (sweep < 0) {
+        from += sweep;
+        sweep = -sweep;
+    }
+    QPolygonF pts {at(from), at(from + sweep)};
+    for (const double t0 : {std::atan2(v.x(), u.x()), std::atan2(v.y(), u.y())})
+        for (const double t : {t0, t0 + M_PI}) {
+            double past = std::fmod(t - from, 2 * M_PI);
+            if (past < 0)
+                past += 2 * M_PI;
+            if (past <= sweep)
+                pts << at(t);
+        }
+    return BoxOf(pts);
+}
+
 bool Finite(const QRectF& r)
 {
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
 }
 
-// What one heap block of n bytes takes with its header and the allocator's own.
-constexpr std::size_t kBlockOverhead = 32;
+constexpr std::size_t kBlockOverhead = TCadBudget::kBlockOverhead;
 
 std::size_t StringBytes(const QString& s)
 {
@@ -72,6 +104,12 @@ void TCadBudget::Take(std::size_t bytes, std::size_t steps)
     PeakBytes = std::max(PeakBytes, Bytes);
 }
 
+void TCadBudget::FitToFile(std::size_t fileBytes)
+{
+    const std::size_t most = fileBytes > kMaxBytes / kBytesPerFileByte ? kMaxBytes : fileBytes * kBytesPerFileByte;
+    MaxBytes = std::min(MaxBytes, std::max(kMinBytes, most));
+}
+
 void TCadBudget::CheckPrims(std::size_t prims)
 {
     if (prims >= kMaxPrims)
@@ -96,7 +134,7 @@ std::size_t TCadBudget::BytesOf(const TCadPrim& p)
 
 std::size_t TCadDrawing::MemoryBytes() const
 {
-    std::size_t bytes = std::size_t(Prims.capacity()) * sizeof(TCadPrim);
+    std::size_t bytes = TCadBudget::BytesOf(Prims);
     for (const TCadPrim& p : Prims)
         bytes += TCadBudget::BytesOf(p);
     bytes += fCells.capacity() * sizeof(std::vector<int>) + fHuge.capacity() * sizeof(int) +
@@ -108,12 +146,71 @@ std::size_t TCadDrawing::MemoryBytes() const
 
 void TCadDrawing::Drop()
 {
-    std::vector<TCadPrim>().swap(Prims);
+    std::deque<TCadPrim>().swap(Prims);
     Finish();
 }
 
+void AppendArcPoints(QPolygonF& out, QPointF c, QPointF u, QPointF v, double a, double sweep, int n, bool withStart)
+{
+    n = std::max(1, n);
+    out.reserve(out.size() + n + 1);
+    const double step = sweep / n, cs = std::cos(step), ss = std::sin(step);
+    double co = std::cos(a), si = std::sin(a); // at the angle reached
+    for (int i = 0; i <= n; ++i) {
+        if (i > 0) {
+            const double next = co * cs - si * ss;
+            si = co * ss + si * cs;
+            co = next;
+        }
+        if (i > 0 || withStart)
+            out << c + u * co + v * si;
+    }
+}
+
+void AppendArcPoints(
+    QPolygonF& out, QPointF c, double rx, double ry, double rot, double a, double sweep, int n, bool withStart)
+{
+    const double cr = std::cos(rot), sr = std::sin(rot);
+    AppendArcPoints(out, c, QPointF(rx * cr, rx * sr), QPointF(-ry * sr, ry * cr), a, sweep, n, withStart);
+}
+
+int ArcSteps(double sweep)
+{
+    return std::clamp(int(std::ceil(std::abs(sweep) / (M_PI / 36))), 1, 72);
+}
+
+void TCadPrim::SetArc(QPointF c, double rx, double ry, double rot, double a, double sweep)
+{
+    Kind = pkArc;
+    const double cr = std::cos(rot), sr = std::sin(rot);
+    Points = QPolygonF {c, c + QPointF(rx * cr, rx * sr), c + QPointF(-ry * sr, ry * cr)};
+    ArcStart = a;
+    ArcSweep = std::clamp(sweep, -2 * M_PI, 2 * M_PI);
+    Closed = std::abs(ArcSweep) >= 2 * M_PI;
+}
+
+QPolygonF TCadPrim::Outline(int steps) const
+{
+    if (Kind != pkArc || Points.size() < 3)
+        return Points;
+    QPolygonF out;
+    AppendArcPoints(out, Points[0], Points[1] - Points[0], Points[2] - Points[0], ArcStart, ArcSweep,
+        steps > 0 ? steps : ArcSteps(ArcSweep));
+    return out;
+}
+
 TCadDrawing::TCadDrawing() = default;
-TCadDrawing::~TCadDrawing() = default;
+TCadDrawing::~TCadDrawing()
+{
+    // The primitives are small heap blocks that the allocator keeps for reuse once freed: after
+    // a large drawing (or one refused at its bound) they go back to the system at once.
+    const bool large = Budget.PeakBytes > (std::size_t(16) << 20);
+    std::deque<TCadPrim>().swap(Prims);
+#if defined(__GLIBC__)
+    if (large)
+        malloc_trim(0);
+#endif
+}
 
 int TCadDrawing::LayerIndex(const QString& name)
 {
@@ -154,6 +251,8 @@ void TCadDrawing::Finish()
             for (const QPolygonF& l : p.Loops)
                 all += l;
             p.Box = BoxOf(all);
+        } else if (p.Kind == TCadPrim::pkArc) {
+            p.Box = ArcBox(p);
         } else {
             p.Box = BoxOf(p.Points);
         }
@@ -338,6 +437,26 @@ void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Des
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             const QPolygonF px = toPix.map(pr.Points);
+            if (pr.Closed)
+                p.drawPolygon(px);
+            else
+                p.drawPolyline(px);
+            break;
+        }
+        case TCadPrim::pkArc: {
+            if (pr.Points.size() < 3)
+                break;
+            pen.setColor(color);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            // As many steps as keep each chord within a quarter of a pixel of the curve.
+            const QPolygonF frame = toPix.map(pr.Points);
+            const QPointF c = frame[0], u = frame[1] - c, v = frame[2] - c;
+            const double r = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
+            const double chord = r > 0.25 ? 2 * std::acos(std::max(-1.0, 1 - 0.25 / r)) : M_PI / 2;
+            const int steps = std::clamp(int(std::ceil(std::abs(pr.ArcSweep) / chord)), 4, 1440);
+            QPolygonF px;
+            AppendArcPoints(px, c, u, v, pr.ArcStart, pr.ArcSweep, steps);
             if (pr.Closed)
                 p.drawPolygon(px);
             else

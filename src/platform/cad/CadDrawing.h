@@ -2,8 +2,9 @@
 
 // A drawing read from a drawing file (DXF, HPGL or SVG) and kept in memory for painting under
 // the scheme. DXF and HPGL drawings become flat lists of primitives in drawing units (y grows
-// upwards): arcs, circles and ellipses are flattened to polylines, block references are
-// expanded, hatches become filled loops. An SVG drawing is kept as a rendered document.
+// upwards): arcs, circles and ellipses are kept as their centre and axes and flattened as they
+// are painted, block references are expanded, hatches become filled loops. An SVG drawing is
+// kept as a rendered document.
 //
 // Painting hands one source rectangle (drawing units) and one destination rectangle (pixels)
 // to Draw, which walks only the primitives a grid index finds in the source rectangle.
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,13 +46,19 @@ struct TCadLayer
 
 struct TCadPrim
 {
-    enum TKind { pkLine, pkText, pkFill };
+    // An arc (a circle, an ellipse or a part of one) keeps three points rather than its
+    // outline: the centre and the ends of two conjugate half-axes, Points[0] + U and
+    // Points[0] + V. Its points are Points[0] + U cos t + V sin t for t from ArcStart through
+    // ArcSweep (radians), so that a block's transform maps it as it maps any points. A drawing
+    // of a million small circles takes a fifth of the memory and time it took as polylines.
+    enum TKind { pkLine, pkText, pkFill, pkArc };
     TKind Kind = pkLine;
     int Layer = 0; // index into TCadDrawing::Layers
     QColor Color; // invalid: the layer's colour
-    // Polyline: the points; Fill: Loops.
+    // Polyline: the points; Arc: centre and axes; Fill: Loops.
     QPolygonF Points;
     bool Closed = false;
+    double ArcStart = 0, ArcSweep = 0;
     QList<QPolygonF> Loops;
     // Text: insertion point (Points[0]), height and angle (degrees, counter-clockwise).
     QString Text;
@@ -61,6 +69,13 @@ struct TCadPrim
     bool TopLevel = false;
     QString XData;
     QRectF Box; // bounding box in drawing units (y upwards; top() is the smaller y)
+
+    // Makes this an arc around c with radii rx and ry, the axes turned by rot (radians), from
+    // angle a through sweep; closed when it is a whole turn.
+    void SetArc(QPointF c, double rx, double ry, double rot, double a, double sweep);
+    // The points a line or an arc is drawn through (an arc in steps of about 5 degrees, or
+    // in steps steps when given).
+    QPolygonF Outline(int steps = 0) const;
 };
 
 // A drawing that a reader refuses part way: what it is past, in words for the user.
@@ -82,6 +97,12 @@ public:
     // The bounds of a drawing read as a vector underlay.
     static constexpr std::size_t kMaxBytes = std::size_t(512) << 20;
     static constexpr std::size_t kMaxSteps = 8'000'000;
+    // Memory is bound by the file's size as well: a drawing may take 32 bytes for each byte of
+    // its file, and 64 MB whatever its size. A town plan takes about 3 bytes a byte of its
+    // file; a few hundred bytes of nested block arrays, or four bytes a circle, would otherwise
+    // take the whole bound, seconds of filling memory before they are refused.
+    static constexpr std::size_t kBytesPerFileByte = 32;
+    static constexpr std::size_t kMinBytes = std::size_t(64) << 20;
     // The most primitives one drawing holds.
     static constexpr std::size_t kMaxPrims = 4'000'000;
     // The share of the drawing's index each primitive takes: its stamp and one entry.
@@ -91,6 +112,8 @@ public:
     std::size_t MaxBytes = kMaxBytes;
     std::size_t MaxSteps = kMaxSteps;
 
+    // Lowers MaxBytes to what a file of fileBytes may take (kBytesPerFileByte).
+    void FitToFile(std::size_t fileBytes);
     // Counts bytes and steps taken; throws TCadRefusal once either is past its bound.
     void Take(std::size_t bytes, std::size_t steps = 0);
     // Gives back bytes no longer held.
@@ -110,11 +133,34 @@ public:
         }
         list.push_back(std::forward<T>(item));
     }
+    // Appends to a list kept in blocks, counting each block as it is made. A list of a million
+    // primitives grows without moving them: a growing array touched twice its memory again.
+    template <class T> void Append(std::deque<T>& list, T&& item)
+    {
+        if (list.size() % DequeBlock<T>() == 0)
+            Take(DequeBlockBytes<T>());
+        list.push_back(std::forward<T>(item));
+    }
+    // What a list of n items kept in blocks takes as allocated.
+    template <class T> static std::size_t BytesOf(const std::deque<T>& list)
+    {
+        return (list.size() + DequeBlock<T>() - 1) / DequeBlock<T>() * DequeBlockBytes<T>();
+    }
 
     // What a primitive's points, loops and texts take as allocated (not its record).
     static std::size_t BytesOf(const TCadPrim& p);
     // What the points of a polygon take as allocated.
     static std::size_t BytesOf(const QPolygonF& points);
+
+    // The items of one block of a std::deque (the standard library's 512 bytes, or one item
+    // when larger) and what a block takes with its place in the map.
+    template <class T> static constexpr std::size_t DequeBlock() { return sizeof(T) < 512 ? 512 / sizeof(T) : 1; }
+    template <class T> static constexpr std::size_t DequeBlockBytes()
+    {
+        return DequeBlock<T>() * sizeof(T) + kBlockOverhead + 2 * sizeof(void*);
+    }
+    // What one heap block takes besides its bytes: its header and the allocator's own.
+    static constexpr std::size_t kBlockOverhead = 32;
 
     std::size_t Bytes = 0; // held now
     std::size_t PeakBytes = 0; // the most held at once
@@ -133,11 +179,11 @@ public:
     TCadDrawing& operator=(const TCadDrawing&) = delete;
 
     std::vector<TCadLayer> Layers;
-    std::vector<TCadPrim> Prims;
+    std::deque<TCadPrim> Prims;
     // The bounds of the reading (set before it) and what the reader counted.
     TCadBudget Budget;
 
-    // What the drawing holds now, as allocated: the list of primitives at its capacity, their
+    // What the drawing holds now, as allocated: the list of primitives, their
     // points, loops and texts, and the index.
     std::size_t MemoryBytes() const;
     // Empties the drawing of its primitives and gives their memory back (a refused reading).
@@ -184,6 +230,17 @@ private:
     mutable std::vector<unsigned> fStamp;
     mutable unsigned fStampNow = 0;
 };
+
+// Appends to out the points c + u cos t + v sin t of an arc, t from a through sweep (radians,
+// counter-clockwise when positive) in n equal steps, the first point included when withStart.
+// One turn by the step's sine and cosine a point rather than a sine and a cosine each.
+void AppendArcPoints(
+    QPolygonF& out, QPointF c, QPointF u, QPointF v, double a, double sweep, int n, bool withStart = true);
+// The same for radii rx and ry with the axes turned by rot.
+void AppendArcPoints(
+    QPolygonF& out, QPointF c, double rx, double ry, double rot, double a, double sweep, int n, bool withStart = true);
+// The steps of about 5 degrees an arc of sweep is flattened in, 1 to 72.
+int ArcSteps(double sweep);
 
 // The drawing readers by the lower-cased extension of a path.
 enum class TCadFormat { None, Dxf, Dwg, Hpgl, Svg, Cgm };

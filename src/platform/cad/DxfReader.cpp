@@ -58,29 +58,31 @@ QString Str(const std::string& s)
     return out + t.mid(at);
 }
 
-// Points of an arc from a to b (radians, counter-clockwise) around c; about 5 degrees a step.
-void AppendArc(QPolygonF& out, QPointF c, double rx, double ry, double rot, double a, double b)
+// The sweep from a to b (radians) counter-clockwise, at most a full turn; not a number when
+// either is not. Taken by remainder, not by adding turns: angles far apart (a file may hold any
+// number) would never meet.
+double SweepOf(double a, double b)
 {
-    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(rx) || !std::isfinite(ry))
-        return;
-    // The sweep from a to b counter-clockwise, at most a full turn. Taken by remainder, not by
-    // adding turns: angles far apart (a file may hold any number) would never meet.
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return NAN;
     double sweep = b - a;
     if (!std::isfinite(sweep))
-        return;
+        return NAN;
     if (sweep < 0) {
         sweep = std::fmod(sweep, 2 * M_PI);
         if (sweep < 0)
             sweep += 2 * M_PI;
     }
-    sweep = std::min(sweep, 2 * M_PI);
-    const int n = std::clamp(int(std::ceil(sweep / (M_PI / 36))), 1, 72);
-    const double cr = std::cos(rot), sr = std::sin(rot);
-    for (int i = 0; i <= n; ++i) {
-        const double t = a + sweep * i / n;
-        const double x = rx * std::cos(t), y = ry * std::sin(t);
-        out << QPointF(c.x() + x * cr - y * sr, c.y() + x * sr + y * cr);
-    }
+    return std::min(sweep, 2 * M_PI);
+}
+
+// Points of an arc from a to b (radians, counter-clockwise) around c; about 5 degrees a step.
+void AppendArc(QPolygonF& out, QPointF c, double rx, double ry, double rot, double a, double b)
+{
+    const double sweep = SweepOf(a, b);
+    if (!std::isfinite(sweep) || !std::isfinite(rx) || !std::isfinite(ry))
+        return;
+    AppendArcPoints(out, c, rx, ry, rot, a, sweep, ArcSteps(sweep));
 }
 
 // The arc of a polyline segment with a bulge from p to q (bulge = tan of a quarter of the angle).
@@ -99,11 +101,7 @@ void AppendBulge(QPolygonF& out, QPointF p, QPointF q, double bulge)
     const QPointF left(-dir.y(), dir.x());
     const QPointF c = mid + left * (bulge > 0 ? d : -d);
     const double a0 = std::atan2(p.y() - c.y(), p.x() - c.x());
-    const int n = std::clamp(int(std::ceil(std::abs(theta) / (M_PI / 36))), 1, 72);
-    for (int i = 1; i <= n; ++i) {
-        const double t = a0 + theta * i / n;
-        out << QPointF(c.x() + r * std::cos(t), c.y() + r * std::sin(t));
-    }
+    AppendArcPoints(out, c, r, r, 0, a0, theta, ArcSteps(theta), false);
 }
 
 struct TInsert
@@ -127,7 +125,7 @@ struct TItem
 struct TBlock
 {
     QPointF Base;
-    std::vector<TItem> Items;
+    std::deque<TItem> Items;
 };
 
 class TBuilder : public DL_CreationAdapter
@@ -172,22 +170,21 @@ public:
     }
     void addArc(const DL_ArcData& d) override
     {
-        TCadPrim p = Start(TCadPrim::pkLine);
-        AppendArc(p.Points, QPointF(d.cx, d.cy), d.radius, d.radius, 0, d.angle1 * M_PI / 180, d.angle2 * M_PI / 180);
-        Add(std::move(p));
+        AddArc(QPointF(d.cx, d.cy), d.radius, d.radius, 0, d.angle1 * M_PI / 180, d.angle2 * M_PI / 180);
     }
-    void addCircle(const DL_CircleData& d) override
-    {
-        TCadPrim p = Start(TCadPrim::pkLine);
-        AppendArc(p.Points, QPointF(d.cx, d.cy), d.radius, d.radius, 0, 0, 2 * M_PI);
-        p.Closed = true;
-        Add(std::move(p));
-    }
+    void addCircle(const DL_CircleData& d) override { AddArc(QPointF(d.cx, d.cy), d.radius, d.radius, 0, 0, 2 * M_PI); }
     void addEllipse(const DL_EllipseData& d) override
     {
-        TCadPrim p = Start(TCadPrim::pkLine);
         const double rx = std::hypot(d.mx, d.my);
-        AppendArc(p.Points, QPointF(d.cx, d.cy), rx, rx * d.ratio, std::atan2(d.my, d.mx), d.angle1, d.angle2);
+        AddArc(QPointF(d.cx, d.cy), rx, rx * d.ratio, std::atan2(d.my, d.mx), d.angle1, d.angle2);
+    }
+    // An arc from a to b (radians, counter-clockwise); one that is not a number draws nothing.
+    void AddArc(QPointF c, double rx, double ry, double rot, double a, double b)
+    {
+        TCadPrim p = Start(TCadPrim::pkArc);
+        const double sweep = SweepOf(a, b);
+        if (std::isfinite(sweep) && std::isfinite(rx) && std::isfinite(ry) && std::isfinite(rot))
+            p.SetArc(c, rx, ry, rot, a, sweep);
         Add(std::move(p));
     }
     void addPolyline(const DL_PolylineData& d) override
@@ -324,19 +321,13 @@ public:
     void Finish()
     {
         Flush();
-        // Room for the model's own primitives at once: a list doubling from one would hold up
-        // to twice what they need.
-        const std::size_t own =
-            std::size_t(std::count_if(fModel.begin(), fModel.end(), [](const TItem& it) { return it.Insert < 0; }));
-        B.Take(own * sizeof(TCadPrim));
-        D.Prims.reserve(own);
         Emit(fModel, QTransform(), 0, -1, QColor());
     }
 
 private:
     static std::string Key(const std::string& name) { return Str(name).toUpper().toStdString(); }
 
-    std::vector<TItem>& Target() { return fBlock ? fBlock->Items : fModel; }
+    std::deque<TItem>& Target() { return fBlock ? fBlock->Items : fModel; }
 
     TCadPrim Start(TCadPrim::TKind kind)
     {
@@ -466,7 +457,7 @@ private:
     // "by block" inside a block take the reference's layer and colour.
     // Every item met and every copy of a block placed is a step of the budget, whether it draws
     // anything or not (an empty block or a missing one in nested arrays costs as much).
-    void Emit(const std::vector<TItem>& items, const QTransform& t, int depth, int refLayer, const QColor& refColor)
+    void Emit(const std::deque<TItem>& items, const QTransform& t, int depth, int refLayer, const QColor& refColor)
     {
         if (depth > kMaxDepth)
             return;
@@ -530,7 +521,7 @@ private:
     int fZero = -1; // the index of layer "0", once asked
     std::map<std::string, TBlock> fBlocks;
     std::vector<TInsert> fInserts;
-    std::vector<TItem> fModel;
+    std::deque<TItem> fModel;
     TBlock* fBlock = nullptr;
     TCadPrim fPoly, fSpline, fFill;
     bool fInPoly = false, fInSpline = false, fInFill = false;
@@ -678,6 +669,7 @@ bool ReadDxf(const QByteArray& data, TCadDrawing& drawing, QString* error)
     if (head.isEmpty() || !(std::isdigit(static_cast<unsigned char>(head[0]))))
         return fail(QStringLiteral("файл не является чертежом DXF"));
     gCp1251 = SaysCp1251(data.left(1 << 16));
+    drawing.Budget.FitToFile(std::size_t(data.size()));
     try {
         TBuilder builder(drawing);
         {

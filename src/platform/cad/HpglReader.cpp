@@ -167,16 +167,23 @@ private:
     {
         const double r = std::hypot(fAt.x() - c.x(), fAt.y() - c.y());
         const double a0 = std::atan2(fAt.y() - c.y(), fAt.x() - c.x());
-        if (!std::isfinite(sweepDeg))
+        if (!std::isfinite(sweepDeg) || !std::isfinite(r))
             return;
         const double sweep = std::clamp(sweepDeg, -360.0, 360.0) * M_PI / 180;
-        const int n = std::clamp(int(std::ceil(std::abs(sweep) / (M_PI / 36))), 1, 72);
-        QPolygonF pts;
-        for (int i = 0; i <= n; ++i)
-            pts << QPointF(c.x() + r * std::cos(a0 + sweep * i / n), c.y() + r * std::sin(a0 + sweep * i / n));
         if (fDown)
-            Shape(pts, false);
-        fAt = pts.back();
+            KeepArc(c, r, a0, sweep);
+        fAt = c + QPointF(r * std::cos(a0 + sweep), r * std::sin(a0 + sweep));
+    }
+
+    // An arc of the pen around c (plotter units), kept as its centre and radius.
+    void KeepArc(QPointF c, double r, double a0, double sweep)
+    {
+        EndLine();
+        TCadPrim p;
+        p.Color = PenColor(fPen);
+        p.SetArc(c * kUnit, r * kUnit, r * kUnit, 0, a0, sweep);
+        p.TopLevel = true;
+        Keep(std::move(p));
     }
 
     void Command(const QByteArray& op, const QList<double>& a)
@@ -203,11 +210,7 @@ private:
             for (qsizetype i = 0; i + 1 < a.size(); i += 2)
                 MoveTo(fRelative ? fAt + QPointF(a[i], a[i + 1]) : QPointF(a[i], a[i + 1]));
         } else if (op == "CI" && !a.isEmpty()) {
-            const double r = std::abs(a[0]);
-            QPolygonF pts;
-            for (int i = 0; i <= 72; ++i)
-                pts << QPointF(fAt.x() + r * std::cos(i * M_PI / 36), fAt.y() + r * std::sin(i * M_PI / 36));
-            Shape(pts, true);
+            KeepArc(fAt, std::abs(a[0]), 0, 2 * M_PI);
         } else if ((op == "AA" || op == "AR") && a.size() >= 3) {
             EndLine();
             const QPointF c = op == "AR" ? fAt + QPointF(a[0], a[1]) : QPointF(a[0], a[1]);
@@ -240,6 +243,7 @@ bool ReadHpgl(const QByteArray& data, TCadDrawing& drawing, QString* error)
 {
     QString why;
     try {
+        drawing.Budget.FitToFile(std::size_t(data.size()));
         TPlotter(data, drawing).Run();
         drawing.Finish();
         return true;

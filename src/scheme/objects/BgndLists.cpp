@@ -41,10 +41,11 @@ constexpr TLayerKind kLayerKinds[] = {
 // The caption of an outline: the first text of the same layer standing inside it.
 QString CaptionInside(const TCadDrawing& d, const TCadPrim& outline)
 {
+    const QPolygonF shape = outline.Outline();
     for (int i : d.PrimsIn(outline.Box)) {
         const TCadPrim& t = d.Prims[size_t(i)];
         if (t.Kind == TCadPrim::pkText && t.Layer == outline.Layer && !t.Points.isEmpty() &&
-            outline.Points.containsPoint(t.Points[0], Qt::OddEvenFill))
+            shape.containsPoint(t.Points[0], Qt::OddEvenFill))
             return t.Text;
     }
     return {};
@@ -79,16 +80,19 @@ void FillFromDrawing()
     int boId = 0;
     for (const TCadPrim& p : d->Prims) {
         ++boId;
-        if (!p.TopLevel || p.Kind != TCadPrim::pkLine || p.Points.size() < 2 || p.Layer < 0 ||
+        if (!p.TopLevel || (p.Kind != TCadPrim::pkLine && p.Kind != TCadPrim::pkArc) || p.Layer < 0 ||
             size_t(p.Layer) >= listOfLayer.size() || listOfLayer[size_t(p.Layer)] < 0)
+            continue;
+        const QPolygonF outline = p.Outline();
+        if (outline.size() < 2)
             continue;
         const int list = listOfLayer[size_t(p.Layer)];
         const int tip = tipOfLayer[size_t(p.Layer)];
         QList<QPoint> pts;
-        pts.reserve(p.Points.size());
-        const QPointF origin = VectPodl.ToScheme(p.Points[0].x(), p.Points[0].y());
+        pts.reserve(outline.size());
+        const QPointF origin = VectPodl.ToScheme(outline[0].x(), outline[0].y());
         const QPoint o(int(std::lround(origin.x())), int(std::lround(origin.y())));
-        for (const QPointF& q : p.Points) {
+        for (const QPointF& q : outline) {
             const QPointF s = VectPodl.ToScheme(q.x(), q.y());
             pts.append(QPoint(int(std::lround(s.x())), int(std::lround(s.y()))) - o);
         }

@@ -6,6 +6,7 @@
 #include "platform/cad/DxfReader.h"
 #include "platform/cad/HpglReader.h"
 
+#include "CraftedDrawings.h"
 #include "DxfText.h"
 #include "ExternalReaders.h"
 
@@ -225,7 +226,7 @@ TEST(Hpgl, APlotDrawsInMillimetresWithItsPensAndLabel)
     // Outline (pen 1, black), circle, relative polyline (pen 2, red), rectangle (pen 5, blue).
     int black = 0, red = 0, blue = 0;
     for (const TCadPrim& p : d.Prims) {
-        if (p.Kind != TCadPrim::pkLine)
+        if (p.Kind != TCadPrim::pkLine && p.Kind != TCadPrim::pkArc)
             continue;
         black += p.Color == QColor(Qt::black);
         red += p.Color == QColor(Qt::red);
@@ -237,8 +238,34 @@ TEST(Hpgl, APlotDrawsInMillimetresWithItsPensAndLabel)
     const auto rel = std::find_if(d.Prims.begin(), d.Prims.end(),
         [](const TCadPrim& p) { return p.Color == QColor(Qt::red) && p.Kind == TCadPrim::pkLine; });
     EXPECT_EQ(rel->Points, (QPolygonF {QPointF(50, 10), QPointF(50, 30), QPointF(80, 30)}));
+    // The circle of 400 units around (1000, 1000): 10 mm around (25, 25), closed.
+    const auto circle =
+        std::find_if(d.Prims.begin(), d.Prims.end(), [](const TCadPrim& p) { return p.Kind == TCadPrim::pkArc; });
+    ASSERT_NE(circle, d.Prims.end());
+    EXPECT_TRUE(circle->Closed);
+    EXPECT_EQ(circle->Box, QRectF(15, 15, 20, 20));
     const QImage img = Render(d);
     EXPECT_FALSE(Inked(img).isEmpty());
+}
+
+// An arc of the pen ends where the pen goes on from: 90 degrees around (0, 100) from the origin
+// reach (100, 100), 2.5 mm each way.
+TEST(Hpgl, AnArcEndsWhereThePenGoesOn)
+{
+    TCadDrawing d;
+    QString error;
+    ASSERT_TRUE(ReadHpgl(QByteArrayLiteral("IN;SP1;PU0,0;PD;AA0,100,90;PD100,200;PU;"), d, &error))
+        << error.toStdString();
+    ASSERT_EQ(d.Prims.size(), 2u);
+    EXPECT_EQ(d.Prims[0].Kind, TCadPrim::pkArc);
+    EXPECT_NEAR(d.Prims[0].Box.left(), 0, 1e-9);
+    EXPECT_NEAR(d.Prims[0].Box.right(), 2.5, 1e-9);
+    EXPECT_NEAR(d.Prims[0].Box.top(), 0, 1e-9);
+    EXPECT_NEAR(d.Prims[0].Box.bottom(), 2.5, 1e-9);
+    ASSERT_EQ(d.Prims[1].Kind, TCadPrim::pkLine);
+    ASSERT_EQ(d.Prims[1].Points.size(), 2);
+    EXPECT_NEAR(d.Prims[1].Points[0].x(), 2.5, 1e-9);
+    EXPECT_NEAR(d.Prims[1].Points[0].y(), 2.5, 1e-9);
 }
 
 // Pen numbers of any size read without a fault: pens beyond the carousel draw black.
@@ -291,6 +318,83 @@ TEST(Svg, APictureTakesItsViewBoxAsExtentsAndDraws)
     p.end();
     EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::red));
     EXPECT_EQ(img.pixelColor(2, 50), QColor(Qt::white));
+}
+
+// Arcs are kept as their centre and axes. Through a block reference turned and scaled unevenly,
+// mirrored, or both, each arc and half ellipse lies on the curve the reference makes of it, its
+// box is that curve's, and it is painted along that curve.
+TEST(DxfArcs, ArcsThroughTurnedScaledAndMirroredBlocksKeepTheirCurve)
+{
+    using CraftedDxf::G;
+    auto num = [](double v) { return QByteArray::number(v, 'g', 17); };
+    const QByteArray arc = G(0, "ARC") + G(8, "0") + G(10, "0") + G(20, "0") + G(40, "10") + G(50, "0") + G(51, "90");
+    const QByteArray ellipse = G(0, "ELLIPSE") + G(8, "0") + G(10, "0") + G(20, "0") + G(11, "8") + G(21, "0") +
+        G(40, "0.5") + G(41, "0") + G(42, num(M_PI));
+    struct
+    {
+        double X, Y, Sx, Sy, Angle;
+    } const refs[] = {{100, 100, 2, 1, 30}, {200, 100, -1, 1, 0}, {300, 100, 1.5, -0.5, 120}};
+    QByteArray inserts;
+    for (const auto& r : refs)
+        inserts += G(0, "INSERT") + G(8, "0") + G(2, "A") + G(10, num(r.X)) + G(20, num(r.Y)) + G(41, num(r.Sx)) +
+            G(42, num(r.Sy)) + G(50, num(r.Angle));
+    TCadDrawing d;
+    QString error;
+    ASSERT_TRUE(ReadDxf(CraftedDxf::File(CraftedDxf::Block("A", arc + ellipse), inserts), d, &error))
+        << error.toStdString();
+    ASSERT_EQ(d.Prims.size(), 6u);
+
+    QRectF dest;
+    const QImage img = Render(d, &dest);
+    const TCadExtents& e = d.Extents();
+    const double k = dest.width() / e.Width();
+    auto pixel = [&](QPointF q) {
+        return QPoint(int(dest.left() + (q.x() - e.Left) * k), int(dest.top() + (e.Top - q.y()) * k));
+    };
+    auto inkedNear = [&](QPoint at) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.valid(at.x() + dx, at.y() + dy) && img.pixel(at.x() + dx, at.y() + dy) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    constexpr int kSamples = 720;
+    for (size_t i = 0; i < d.Prims.size(); ++i) {
+        const auto& r = refs[i / 2];
+        const bool isArc = i % 2 == 0;
+        const double a = r.Angle * M_PI / 180, sweep = isArc ? M_PI / 2 : M_PI;
+        // The block's point at t, then scaled, turned and placed as the reference says.
+        auto expected = [&](double t) {
+            const QPointF b =
+                isArc ? QPointF(10 * std::cos(t), 10 * std::sin(t)) : QPointF(8 * std::cos(t), 4 * std::sin(t));
+            const double x = b.x() * r.Sx, y = b.y() * r.Sy;
+            return QPointF(r.X + x * std::cos(a) - y * std::sin(a), r.Y + x * std::sin(a) + y * std::cos(a));
+        };
+        const TCadPrim& p = d.Prims[i];
+        ASSERT_EQ(p.Kind, TCadPrim::pkArc) << i;
+        EXPECT_FALSE(p.Closed) << i;
+        const QPolygonF outline = p.Outline(kSamples);
+        ASSERT_EQ(outline.size(), kSamples + 1) << i;
+        double l = 1e300, rr = -1e300, b = 1e300, t = -1e300;
+        for (int s = 0; s <= kSamples; ++s) {
+            const QPointF q = expected(sweep * s / kSamples);
+            EXPECT_NEAR(outline[s].x(), q.x(), 1e-9) << i << " at " << s;
+            EXPECT_NEAR(outline[s].y(), q.y(), 1e-9) << i << " at " << s;
+            l = std::min(l, q.x());
+            rr = std::max(rr, q.x());
+            b = std::min(b, q.y());
+            t = std::max(t, q.y());
+            if (s % 8 == 0)
+                EXPECT_TRUE(inkedNear(pixel(q))) << i << " at " << s;
+        }
+        // The box is the curve's own, its extremes between the ends included.
+        EXPECT_NEAR(p.Box.left(), l, 1e-3) << i;
+        EXPECT_NEAR(p.Box.right(), rr, 1e-3) << i;
+        EXPECT_NEAR(p.Box.top(), b, 1e-3) << i;
+        EXPECT_NEAR(p.Box.bottom(), t, 1e-3) << i;
+        // Nothing is painted at the reference's point, the centre of both curves.
+        EXPECT_FALSE(inkedNear(pixel(QPointF(r.X, r.Y)))) << i;
+    }
 }
 
 // Arcs whose angles lie any distance apart draw at most one turn around their centre.
@@ -347,7 +451,8 @@ TEST(DxfArcs, ALineLongerThanTheLibraryReadsIsCut)
 }
 
 // A few hundred bytes of block arrays nested in each other would expand to a hundred million
-// circles: the reading stops at its bound of memory and is refused, keeping the circles up to it.
+// circles: the reading stops at its bound of memory, which for so small a file is the least one
+// (not the 512 MB of a large plan), and is refused, keeping the circles up to it.
 TEST(DxfBlocks, NestedArraysStopAtTheBoundOfMemory)
 {
     QByteArray bytes;
@@ -397,15 +502,17 @@ TEST(DxfBlocks, NestedArraysStopAtTheBoundOfMemory)
     TCadDrawing d;
     QString error;
     ASSERT_FALSE(ReadDxf(bytes, d, &error));
-    EXPECT_EQ(error, QStringLiteral("чертёж слишком велик: его элементы заняли бы более 512 МБ памяти"));
-    EXPECT_LE(d.MemoryBytes(), kDxfMaxBytes);
+    EXPECT_EQ(error, QStringLiteral("чертёж слишком велик: его элементы заняли бы более 64 МБ памяти"));
+    ASSERT_EQ(d.Budget.MaxBytes, TCadBudget::kMinBytes);
+    EXPECT_LE(d.MemoryBytes(), TCadBudget::kMinBytes);
     std::size_t taken = 0;
     for (const TCadPrim& p : d.Prims)
         taken += sizeof(TCadPrim) + std::size_t(p.Points.size()) * sizeof(QPointF);
-    EXPECT_LE(taken, kDxfMaxBytes);
+    EXPECT_LE(taken, TCadBudget::kMinBytes);
     // Up to the bound the circles are there, each in its place.
-    EXPECT_GT(taken, kDxfMaxBytes / 2);
+    EXPECT_GT(taken, TCadBudget::kMinBytes / 2);
     ASSERT_FALSE(d.Prims.empty());
+    EXPECT_EQ(d.Prims.front().Kind, TCadPrim::pkArc);
     EXPECT_NEAR(d.Prims.front().Box.width(), 2, 1e-6);
 }
 

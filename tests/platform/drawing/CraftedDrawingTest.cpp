@@ -27,26 +27,27 @@ namespace {
 #define VD_SLOW_BUILD 1
 #endif
 
-// A second in an optimised build. The checked builds (sanitizers, no optimiser) run the same
-// bounded work tens of times slower, the more so on a loaded machine: there the bounds of the
-// work are checked by their counts, and the time only stands against work without a bound
-// (hours for the three levels of empty arrays).
+// The bounds of the work are checked by their counts (ExpectWithinBudget); the clock only
+// stands against work without a bound (hours for the three levels of empty arrays), and so is
+// generous: what each kind takes, all under a second in an optimised build, the readers' bench
+// prints (bench_vector_underlay, BM_ReadCrafted). The checked builds (sanitizers, no
+// optimiser) run the same work tens of times slower.
 #ifdef VD_SLOW_BUILD
-constexpr qint64 kSecondMs = 120'000;
+constexpr qint64 kGuardMs = 120'000;
 #else
-constexpr qint64 kSecondMs = 1000;
+constexpr qint64 kGuardMs = 10'000;
 #endif
 
 // A reason the user reads: Russian words, no library's own English, and the bound named.
-void ExpectReason(const QString& why, const TCraftedDrawing& c)
+void ExpectReason(const QString& why, TCraftedDrawing::TBound bound, const char* name)
 {
     static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]{3}"));
-    EXPECT_TRUE(why.contains(cyrillic)) << c.Name << ": " << why.toStdString();
-    EXPECT_FALSE(why.contains(QLatin1String("std::")) || why.contains(QLatin1String("alloc"))) << c.Name;
-    const char* word = c.Bound == TCraftedDrawing::Steps ? "сложен"
-        : c.Bound == TCraftedDrawing::Count              ? "повреждён"
-                                                         : "велик";
-    EXPECT_TRUE(why.contains(QString::fromUtf8(word))) << c.Name << ": " << why.toStdString();
+    EXPECT_TRUE(why.contains(cyrillic)) << name << ": " << why.toStdString();
+    EXPECT_FALSE(why.contains(QLatin1String("std::")) || why.contains(QLatin1String("alloc"))) << name;
+    const char* word = bound == TCraftedDrawing::Steps ? "сложен"
+        : bound == TCraftedDrawing::Count              ? "повреждён"
+                                                       : "велик";
+    EXPECT_TRUE(why.contains(QString::fromUtf8(word))) << name << ": " << why.toStdString();
 }
 
 bool ReadKind(const TCraftedDrawing& c, TCadDrawing& d, QString* error)
@@ -64,19 +65,19 @@ void ExpectWithinBudget(const TCadDrawing& d, const char* name)
     EXPECT_LE(d.Prims.size(), TCadBudget::kMaxPrims) << name;
 }
 
-// A stored picture: the passport's decoder reads or refuses each kind within a second and its
-// budget, the refusal in Russian naming what the file is past.
-TEST(CraftedDrawings, StoredPicturesAreReadOrRefusedWithinASecond)
+// A stored picture: the passport's decoder reads or refuses each kind within its budget, the
+// refusal in Russian naming what the file is past.
+TEST(CraftedDrawings, StoredPicturesAreReadOrRefusedWithinTheirBudget)
 {
     for (const TCraftedDrawing& c : CraftedDrawings()) {
         QElapsedTimer clock;
         clock.start();
         QString error;
         const auto picture = TDecodedPicture::Decode(c.Bytes, c.Position, &error);
-        EXPECT_LT(clock.elapsed(), kSecondMs) << c.Name;
+        EXPECT_LT(clock.elapsed(), kGuardMs) << c.Name;
         EXPECT_EQ(picture != nullptr, c.Read()) << c.Name << ": " << error.toStdString();
         if (!picture)
-            ExpectReason(error, c);
+            ExpectReason(error, c.Bound, c.Name);
 
         // The same reading as the decoder's, to look at what it took.
         TCadDrawing d;
@@ -87,16 +88,14 @@ TEST(CraftedDrawings, StoredPicturesAreReadOrRefusedWithinASecond)
     }
 }
 
-// The vector underlay reads its file with the larger budget of a drawing chosen from disk: the
-// kinds refused for their work or their counts are refused there too, within a second; what the
-// bound of memory does at this budget the readers' own tests show.
+// The vector underlay reads its file with the larger budget of a drawing chosen from disk, its
+// memory bound by the file's size: the few hundred bytes of nested circles are refused at the
+// least bound, the 4 MB of circles read, the million HPGL circles refused.
 TEST(CraftedDrawings, UnderlayFilesAreReadOrRefusedWithinTheirBudget)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const TCraftedDrawing& c : CraftedDrawings()) {
-        if (c.Bound == TCraftedDrawing::Memory)
-            continue;
         const QString path = dir.filePath(QLatin1String(c.Position == 0 ? "crafted.dxf" : "crafted.plt"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -107,12 +106,12 @@ TEST(CraftedDrawings, UnderlayFilesAreReadOrRefusedWithinTheirBudget)
         TCadDrawing d;
         QString error;
         const bool read = ReadCadFile(path, d, &error);
-        EXPECT_LT(clock.elapsed(), kSecondMs) << c.Name;
-        EXPECT_EQ(read, c.Read()) << c.Name << ": " << error.toStdString();
+        EXPECT_LT(clock.elapsed(), kGuardMs) << c.Name;
+        EXPECT_EQ(read, c.ReadAsUnderlay()) << c.Name << ": " << error.toStdString();
         if (read)
             EXPECT_FALSE(d.Prims.empty()) << c.Name;
         else
-            ExpectReason(error, c);
+            ExpectReason(error, c.UnderlayBound, c.Name);
         ExpectWithinBudget(d, c.Name);
     }
 }

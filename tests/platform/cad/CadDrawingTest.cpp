@@ -10,6 +10,7 @@
 #include "DxfText.h"
 #include "ExternalReaders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -346,6 +347,8 @@ TEST(DxfArcs, ArcsThroughTurnedScaledAndMirroredBlocksKeepTheirCurve)
 
     QRectF dest;
     const QImage img = Render(d, &dest);
+    QDir().mkpath(ArtefactsDir());
+    EXPECT_TRUE(img.save(QDir(ArtefactsDir()).filePath(QStringLiteral("dxf-arcs-in-blocks.png"))));
     const TCadExtents& e = d.Extents();
     const double k = dest.width() / e.Width();
     auto pixel = [&](QPointF q) {

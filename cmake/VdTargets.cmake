@@ -22,7 +22,7 @@ endfunction()
 
 # One GoogleTest executable per test folder; each test is its own CTest case.
 function(vd_test name dir)
-  cmake_parse_arguments(ARG "EACH_CASE_ALONE" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE_ALONE;DEFER_DISCOVERY" "LABEL" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
@@ -41,12 +41,25 @@ function(vd_test name dir)
   endif()
   if(VD_TEST_SHARDS AND NOT ARG_EACH_CASE_ALONE)
     vd_test_shards(${name} ${ARG_LABEL} "${srcs}")
+  elseif(ARG_DEFER_DISCOVERY)
+    # Its cases are found once vd_shards_skip names those that run in CTest cases of their own
+    # (on Xvfb, in a locale, on a small screen), which would fail as cases of the plain kind.
+    set_property(GLOBAL PROPERTY VD_DISCOVER_${name} ${ARG_LABEL})
   else()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "VD_DEVSERVER=$<TARGET_FILE:devserver>"
-      DISCOVERY_TIMEOUT 60)
+    vd_discover(${name} ${ARG_LABEL} "")
   endif()
+endfunction()
+
+# Each case of a program its own CTest case, but for those of filter (GoogleTest's patterns).
+function(vd_discover name label filter)
+  set(only)
+  if(filter)
+    set(only TEST_FILTER "-${filter}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST ${only}
+    PROPERTIES LABELS ${label} ENVIRONMENT "VD_DEVSERVER=$<TARGET_FILE:devserver>"
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # A program's cases in a few processes instead of one each. Every process starts a test program
@@ -79,8 +92,14 @@ endfunction()
 
 # The shards of a program leave out the error-boundary cases and the cases of filter (GoogleTest's
 # ':'-separated patterns), which run in CTest cases of their own. The filter goes by the
-# environment, so that a later call can widen it.
+# environment, so that a later call can widen it. Without shards, a program whose discovery was
+# deferred has its cases found now, those of filter left out.
 function(vd_shards_skip name filter)
+  get_property(deferred GLOBAL PROPERTY VD_DISCOVER_${name})
+  if(deferred)
+    vd_discover(${name} ${deferred} "${filter}")
+    return()
+  endif()
   get_property(shards GLOBAL PROPERTY VD_SHARDS_${name})
   if(NOT shards)
     return()

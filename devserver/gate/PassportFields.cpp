@@ -161,7 +161,7 @@ const QList<TFieldRule>& FieldRules()
             "P_TolIzol O_TolIzol P_Stepen O_Stepen P_Armatura O_Armatura KoefNormPoteriP KoefNormPoteriO "
             "TeploPoteriP TeploPoteriO NormTeploPoteriP NormTeploPoteriO"),
         // Channel sections; their ends are the scheme editor's, which records them as it draws.
-        R({Kanal}, kAnyNetwork, "kanal_section_edit", "Dat_Uch_DopInfo", "Street DopInfo"),
+        R({Kanal}, kAnyNetwork, "kanal_sections", "Dat_Uch_DopInfo", "Street DopInfo"),
     };
     return rules;
 }

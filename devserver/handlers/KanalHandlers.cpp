@@ -22,10 +22,9 @@
 //     ("Id"; the stand-in leaves their geometry as it is); 7 deletes them, also after the
 //     channel itself was deleted, and answers one row with their ids, comma-separated ("Ids").
 //
-// A pipe's section row is edited through the pipe_sections view, which reads and writes each
-// value where it is kept. A channel's is edited through a small table of its own
-// (kanal_section_edit), filled from the stored data when the row is prepared; triggers carry
-// each written column to where it is kept (scheme_rows, section_params, section_passport).
+// A pipe's section row is edited through the pipe_sections view, a channel's through the
+// kanal_sections view; each reads and writes every value where it is kept (scheme_rows,
+// section_params, section_passport), so that an apply writes only what it changed.
 
 #include "storage/Apply.h"
 #include "gate/Gate.h"
@@ -47,42 +46,9 @@ constexpr int kCodeKanalSection = 120;
 constexpr int kCopyPipe = 2;
 constexpr int kCopyKanal = 20;
 
-// The triggers that carry the channel's edit table's columns to their places.
-void EnsureTriggers(TStorage& db)
-{
-    static const char* const kTriggers[] = {
-        "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_ends AFTER UPDATE OF Nusel, Kusel ON kanal_section_edit "
-        "BEGIN UPDATE scheme_rows SET UNusel = NEW.Nusel, UKusel = NEW.Kusel WHERE Id = NEW.Id AND Tip = 20; END",
-        "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_length AFTER UPDATE OF Dlina ON kanal_section_edit "
-        "BEGIN INSERT OR IGNORE INTO section_params (IdSection) VALUES (NEW.Id); "
-        "UPDATE section_params SET DlinaP = NEW.Dlina WHERE IdSection = NEW.Id; END",
-        "CREATE TRIGGER IF NOT EXISTS kanal_section_edit_passport AFTER UPDATE OF Street, Prokladka, Visota, "
-        "Glubina, Shirina, Rasstoyanie, Veter, DopInfo ON kanal_section_edit "
-        "BEGIN INSERT OR IGNORE INTO section_passport (IdSection) VALUES (NEW.Id); "
-        "UPDATE section_passport SET Street = NEW.Street, Prokladka = NEW.Prokladka, Visota = NEW.Visota, "
-        "Glubina = NEW.Glubina, Shirina = NEW.Shirina, Rasstoyanie = NEW.Rasstoyanie, Veter = NEW.Veter, "
-        "DopInfo = NEW.DopInfo WHERE IdSection = NEW.Id; END",
-    };
-    for (const char* sql : kTriggers)
-        db.Exec(QString::fromLatin1(sql));
-}
-
 TFieldDef Field(const QString& name, T type, bool key = false)
 {
     return TFieldDef {name, type, 0, key};
-}
-
-// The rows of an edit table: filled from the stored data for a session that
-// may write them, as the call's gate found (its triggers carry an apply to where the data are
-// kept); for any other session the same data are read in place and nothing is written.
-QString EditRowsSource(TCallContext& c, const QString& editTable, const QString& fill, int id, int model, int tip)
-{
-    if (!c.ModelWriteGated)
-        return QStringLiteral("(%1)").arg(fill);
-    EnsureTriggers(c.Db);
-    c.Db.Exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(editTable), {id});
-    c.Db.Exec(QStringLiteral("INSERT INTO %1 %2").arg(editTable, fill), {id, tip, model});
-    return editTable;
 }
 
 } // namespace
@@ -106,36 +72,26 @@ TPreparedProvider PipeSectionProvider(TCallContext& c, int id, int model)
     return p;
 }
 
-// dspUchastki of a channel: its ends, its length and the names of its end objects.
+// dspUchastki of a channel: its ends, its length, its passport and the names of its end objects.
 TPreparedProvider KanalSectionProvider(TCallContext& c, int id, int model, TSchemeWrite how)
 {
-    const QString source = EditRowsSource(c, QStringLiteral("kanal_section_edit"),
-        QStringLiteral(
-            "SELECT r.Id AS Id, r.IdObject AS IdObject, r.UNusel AS Nusel, r.UKusel AS Kusel, "
-            "COALESCE(s.DlinaP, 0) AS Dlina, COALESCE(d.Street, -1) AS Street, COALESCE(d.Prokladka, 0) AS Prokladka, "
-            "COALESCE(d.Visota, 0) AS Visota, COALESCE(d.Glubina, 0) AS Glubina, COALESCE(d.Shirina, 0) AS Shirina, "
-            "COALESCE(d.Rasstoyanie, 0) AS Rasstoyanie, COALESCE(d.Veter, 0) AS Veter, "
-            "COALESCE(d.DopInfo, '') AS DopInfo FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id "
-            "LEFT JOIN section_passport d ON d.IdSection = r.Id WHERE r.Id = ? AND r.Tip = ? AND r.IdObject = ?"),
-        id, model, kTipKanal);
-    QList<TFieldDef> fields = {Field(QStringLiteral("Id"), T::Int32, true), Field(QStringLiteral("Nusel"), T::Int32),
-        Field(QStringLiteral("Kusel"), T::Int32), Field(QStringLiteral("Dlina"), T::Double),
-        Field(QStringLiteral("Street"), T::Int32), Field(QStringLiteral("Prokladka"), T::Int32),
-        Field(QStringLiteral("Visota"), T::Double), Field(QStringLiteral("Glubina"), T::Double),
-        Field(QStringLiteral("Shirina"), T::Double), Field(QStringLiteral("Rasstoyanie"), T::Double),
-        Field(QStringLiteral("Veter"), T::Double), Field(QStringLiteral("DopInfo"), T::WideString)};
+    const QString sections = QStringLiteral("kanal_sections");
+    QList<TFieldDef> fields = TableFields(sections,
+        {QStringLiteral("Id"), QStringLiteral("Nusel"), QStringLiteral("Kusel"), QStringLiteral("Dlina"),
+            QStringLiteral("Street"), QStringLiteral("Prokladka"), QStringLiteral("Visota"), QStringLiteral("Glubina"),
+            QStringLiteral("Shirina"), QStringLiteral("Rasstoyanie"), QStringLiteral("Veter"),
+            QStringLiteral("DopInfo")},
+        {QStringLiteral("Id")});
     QString select =
         QStringLiteral("SELECT e.Id AS Id, NULLIF(e.Nusel, 0) AS Nusel, NULLIF(e.Kusel, 0) AS Kusel, e.Dlina AS Dlina, "
                        "e.Street AS Street, e.Prokladka AS Prokladka, e.Visota AS Visota, e.Glubina AS Glubina, "
                        "e.Shirina AS Shirina, e.Rasstoyanie AS Rasstoyanie, e.Veter AS Veter, e.DopInfo AS DopInfo");
     QString joins;
     AddLineEndColumns(QStringLiteral("e"), fields, select, joins);
-    const bool inPlace = source.startsWith(QLatin1Char('('));
-    TPreparedProvider p =
-        EditOnlyRow(c.Db.Select(select + QStringLiteral(" FROM %1 e").arg(source) + joins +
-                            QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
-                        inPlace ? QVariantList {id, kTipKanal, model, id, model} : QVariantList {id, model}, fields),
-            QStringLiteral("kanal_section_edit"), QStringLiteral("Id"), {QStringLiteral("Id")});
+    TPreparedProvider p = EditOnlyRow(c.Db.Select(select + QStringLiteral(" FROM %1 e").arg(sections) + joins +
+                                              QStringLiteral(" WHERE e.Id = ? AND e.IdObject = ?"),
+                                          {id, model}, fields),
+        sections, QStringLiteral("Id"), {QStringLiteral("Id")});
     p.NullAsZero = {QStringLiteral("Nusel"), QStringLiteral("Kusel")};
     GateProvider(c, p, model, kTipKanal, how, id);
     return p;

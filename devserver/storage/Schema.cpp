@@ -967,22 +967,6 @@ QList<TTableDef> MakeTables()
             {QStringLiteral("Cap"), T::WideString, 100, QStringLiteral("NOT NULL DEFAULT ''")},
             {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
         {}});
-    t.append({QStringLiteral("kanal_section_edit"),
-        {{QStringLiteral("Id"), T::Int32, 0, QStringLiteral("PRIMARY KEY")},
-            {QStringLiteral("IdObject"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Nusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Kusel"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Dlina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            // The channel's passport: its street, laying and notes (kept in section_passport).
-            {QStringLiteral("Street"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT -1")},
-            {QStringLiteral("Prokladka"), T::Int32, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Visota"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Glubina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Shirina"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Rasstoyanie"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("Veter"), T::Double, 0, QStringLiteral("NOT NULL DEFAULT 0")},
-            {QStringLiteral("DopInfo"), T::WideString, 0, QStringLiteral("NOT NULL DEFAULT ''")}},
-        {}});
 
     // The stored results of the last calculation that the view modes colour by, one row per
     // scheme row: the inlet of a consumer (connection method, available head, the elevator's
@@ -1352,11 +1336,35 @@ TViewDef PipePassports()
     return v.Made(kPipeRows);
 }
 
+// A channel's section as its passport and the scheme editor edit it: its ends (scheme_rows),
+// its length (section_params) and its street, laying and notes (section_passport), each read
+// where it is kept, its default where the section has no row there yet.
+TViewDef KanalSections()
+{
+    const TTableDef& passport = StoredTable(QStringLiteral("section_passport"));
+    const QString key = QStringLiteral("IdSection");
+    TViewMaker v(QStringLiteral("kanal_sections"), QStringLiteral("Id"));
+    v.Column(QStringLiteral("Id"), TValueType::Int32, QStringLiteral("r.Id"));
+    v.Column(QStringLiteral("IdObject"), TValueType::Int32, QStringLiteral("r.IdObject"));
+    for (const QString& end : {QStringLiteral("Nusel"), QStringLiteral("Kusel")})
+        v.Column(end, TValueType::Int32, QStringLiteral("r.U") + end,
+            QStringLiteral("UPDATE scheme_rows SET U%1 = NEW.%1 WHERE Id = NEW.Id AND Tip = 20;").arg(end));
+    v.Column(QStringLiteral("Dlina"), TValueType::Double, QStringLiteral("COALESCE(s.DlinaP, 0)"),
+        v.Into(QStringLiteral("section_params"), key, QStringLiteral("DlinaP = NEW.Dlina")));
+    for (const char* n : {"Street", "Prokladka", "Visota", "Glubina", "Shirina", "Rasstoyanie", "Veter", "DopInfo"}) {
+        const TColumnDef* d = passport.Column(QString::fromLatin1(n));
+        v.Column(d->Name, d->Type, OrDefault(QStringLiteral("d"), *d),
+            v.Into(passport.Name, key, QStringLiteral("%1 = NEW.%1").arg(d->Name)));
+    }
+    return v.Made(QStringLiteral("FROM scheme_rows r LEFT JOIN section_params s ON s.IdSection = r.Id LEFT JOIN "
+                                 "section_passport d ON d.IdSection = r.Id WHERE r.Tip = 20"));
+}
+
 } // namespace
 
 const QList<TViewDef>& SchemaViews()
 {
-    static const QList<TViewDef> views = {PipeSections(), PipePassports()};
+    static const QList<TViewDef> views = {PipeSections(), PipePassports(), KanalSections()};
     return views;
 }
 

@@ -199,7 +199,7 @@ void TStorage::CreateSchema()
         }
         // The rows that older builds copied a section into while it was edited; its values are
         // kept only where the views read them.
-        for (const char* staging : {"pipe_passport_edit", "pipe_section_edit"})
+        for (const char* staging : {"pipe_passport_edit", "pipe_section_edit", "kanal_section_edit"})
             Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(staging)));
         for (const TViewDef& v : SchemaViews()) {
             Exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(QuoteIdent(v.Table.Name)));

@@ -106,14 +106,19 @@ protected:
     // The pipe's pop-up command "Авария" as the user picks it; the registration it opened.
     TCommunTaskForm* Accident(int pipeId)
     {
-        QList<QWidget*> before = QApplication::topLevelWidgets();
+        // The window shown by the click: a window closed before it may still be there, hidden,
+        // until its deletion comes round, or be shown again.
+        QList<QWidget*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown << w;
         const QPoint at = PipePoint(pipeId);
         if (at.isNull())
             return nullptr;
         fClient.Boxes.Script = {TDialogAnswer::Item(QStringLiteral("Авария"))};
         QTest::mouseClick(SchemForm->SBox->viewport(), Qt::RightButton, Qt::NoModifier, at);
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TCommunTaskForm*>(w); f && !before.contains(w) && f->isVisible())
+            if (auto* f = qobject_cast<TCommunTaskForm*>(w); f && !shown.contains(w) && f->isVisible())
                 return f;
         return nullptr;
     }

@@ -623,4 +623,62 @@ TEST_F(KanalServerTest, RefusedChannelSplitLeavesEveryObjectToTheMouse)
     EXPECT_TRUE(p->MessageHandler(&Win, press));
 }
 
+// A channel's section row reads and writes each value where it is kept: an open makes no row;
+// an apply writes only what it changed, so that a height another user stored after the row was
+// read stands; the same height changed here is refused by name rather than written over.
+TEST_F(KanalServerTest, AChannelRowReadBeforeAnotherUsersChangeNeitherLosesNorPutsItBack)
+{
+    const int kanal = NewLineRow(20, NewNode(3), NewNode(3));
+    const auto stored = [&](const QString& column) {
+        return fServer.SqlRows(
+            QStringLiteral("SELECT %1 FROM section_passport WHERE IdSection = %2").arg(column).arg(kanal));
+    };
+    int model = ActiveObjectId;
+    int kontur = kKontur;
+    TClientDataSet& ds = *Dm->cdsUchastki;
+    const auto open = [&] {
+        ds.Close();
+        int id = kanal;
+        TSchemObject::DoQuery(id, model, TArg::Ref(kontur), 0, 120);
+        ds.Open();
+        ASSERT_EQ(ds.RecordCount(), 1);
+    };
+    open();
+    ds.Close();
+    EXPECT_TRUE(stored(QStringLiteral("Visota")).isEmpty()) << "an open makes no row";
+
+    const struct
+    {
+        const char* What;
+        const char* Field;
+        bool Refused;
+    } cases[] = {{"another value", "Glubina", false}, {"the same value", "Visota", true}};
+    double other = 2.5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        open();
+        ++other;
+        ASSERT_TRUE(fServer.Sql(QStringLiteral("INSERT OR IGNORE INTO section_passport (IdSection) VALUES (%1); "
+                                               "UPDATE section_passport SET Visota = %2 WHERE IdSection = %1")
+                                    .arg(kanal)
+                                    .arg(other)));
+        const QString field = QString::fromLatin1(c.Field);
+        ds.Edit();
+        ds.FieldByName(field)->SetAsFloat(7.5);
+        ds.Post();
+        const int refused = ds.ApplyUpdates(-1);
+        EXPECT_EQ(stored(QStringLiteral("Visota")), QStringList {QString::number(other)})
+            << "the other's height stands";
+        if (c.Refused) {
+            EXPECT_EQ(refused, 1);
+            const QString why = ds.LastApplyErrors().isEmpty() ? QString() : ds.LastApplyErrors().first().Message;
+            EXPECT_TRUE(why.contains(field) && why.contains(QStringLiteral("другим пользователем"))) << S(why);
+        } else {
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(stored(field), QStringList {QStringLiteral("7.5")});
+        }
+        ds.Close();
+    }
+}
+
 } // namespace

@@ -83,7 +83,6 @@ const QList<TOwnWrite>& OwnWrites()
     static const char* const kWasherSide = "a washer's side: 100 mm on the side it sits on, 2500 mm on the other";
     static const QList<TOwnWrite> writes = {
         {"section_passport", "Prokladka", layingFromChannel, kFromChannel},
-        {"pipe_passport_edit", "Prokladka", layingFromChannel, kFromChannel},
         {"equip_params", "DiamP", washerSide, kWasherSide},
         {"equip_params", "DiamO", washerSide, kWasherSide},
     };

@@ -4,6 +4,7 @@
 // to the middle of the window, and the pipes aligned to the section lines carrying their MUID.
 
 #include "ExternalReaders.h"
+#include "CraftedDrawings.h"
 #include "DemoClientFixture.h"
 #include "DxfText.h"
 #include "SchemWorld.h"
@@ -17,6 +18,8 @@
 #include "scheme/view/SchemForm.h"
 #include "scheme/view/VectorUnderlay.h"
 #include "shell/MainCForm.h"
+#include "shell/MsgForm.h"
+#include "shell/MsgTreeModel.h"
 #include "shell/ParamSet.h"
 
 #include <QAction>
@@ -188,6 +191,35 @@ TEST_F(VectorUnderlayTest, TheStartUpShowsTheFileTheSettingsName)
     // The button hides it.
     f->Action(QStringLiteral("ShowVectorBtn"))->trigger();
     EXPECT_FALSE(VectPodl.Visible);
+}
+
+// A few hundred bytes of nested block arrays of circles chosen as the current drawing: refused at
+// once at the least bound of memory, the load message in the message window with the reader's
+// reason beneath it, and what was read up to the bound kept to show.
+TEST_F(VectorUnderlayTest, ACraftedDrawingIsRefusedAtOnceWithItsReasonBeneathTheLoadMessage)
+{
+    TMainCForm* f = ShowClient();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(MsgForm, nullptr);
+    const QString path = fDir.filePath(QStringLiteral("crafted.dxf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(CraftedDxf::Chain(4, CraftedDxf::Circle(), "10"));
+    file.close();
+    const int id = VectPodl.AddFile(path, 1, 0, 0);
+    ASSERT_GT(id, 0);
+    MsgForm->ClearMsg();
+    VectPodl.SetActiveFile(id);
+    EXPECT_EQ(VectPodl.ActiveFileId, id);
+    ASSERT_TRUE(VectPodl.Image);
+    EXPECT_FALSE(VectPodl.Image->Prims.empty());
+    EXPECT_LE(VectPodl.Image->MemoryBytes(), TCadBudget::kMinBytes);
+    const QList<TMsgNode> log = MsgForm->Model()->Entries();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(S(log[0].Msg), S(QStringLiteral("Ошибка загрузки файла векторной подложки: ") + path));
+    EXPECT_EQ(S(log[1].Msg), "Чертёж слишком велик: его элементы заняли бы более 64 МБ памяти");
+    const QModelIndex top = MsgForm->Model()->index(0, 0);
+    EXPECT_EQ(MsgForm->Model()->rowCount(top), 1) << "the reason stands beneath the load message";
 }
 
 TEST_F(VectorUnderlayTest, TheDistrictOverItsSurveyPlanFindsABuildingAndAlignsPipes)

@@ -34,13 +34,18 @@ TSocketConnection& Conn()
     return *Dm->SConnection1;
 }
 
-void LogLoadError(const QString& path)
+// The load message, and under it what the reader found wrong with the file, when it says.
+void LogLoadError(const QString& path, const QString& why)
 {
     const QString text = QStringLiteral("Ошибка загрузки файла векторной подложки: ") + path;
-    if (MsgForm)
+    const QString reason = why.isEmpty() ? QString() : why.left(1).toUpper() + why.mid(1);
+    if (MsgForm) {
         MsgForm->AddMsg(text, QString(), QString(), QStringLiteral("2"), false);
-    else
-        qWarning("%s", qUtf8Printable(text));
+        if (!reason.isEmpty())
+            MsgForm->AddMsg(reason, QString(), QString(), QStringLiteral("2"), true);
+    } else {
+        qWarning("%s", qUtf8Printable(reason.isEmpty() ? text : text + QStringLiteral(". ") + reason));
+    }
 }
 
 // Writes the placement (and the path when given) into cdsDop's current row and applies it;
@@ -128,7 +133,7 @@ void TVectPodl::SetActiveFile(int Id)
     // A drawing that the reader started keeps what it read (a DWG or CGM: nothing).
     Image = std::move(drawing);
     if (!read)
-        LogLoadError(file->Path);
+        LogLoadError(file->Path, error);
 }
 
 int TVectPodl::AddFile(const QString& Path, double aScale, int aXOffset, int aYOffset)

@@ -71,7 +71,8 @@ public:
     // Makes the file of that id current (-1: none) and reads its drawing. Choosing the current
     // file again does nothing. A file missing on disk (or a folder) leaves no file current,
     // silently; a file without a reader stays current without a drawing; a read failure is
-    // logged ("Ошибка загрузки файла векторной подложки: " + path).
+    // logged ("Ошибка загрузки файла векторной подложки: " + path), with the reader's reason
+    // beneath it.
     void SetActiveFile(int Id);
     // Adds a file on the server: its new id, or -1 when the server refused it or its row could
     // not be written (then nothing is kept here).

@@ -1,6 +1,7 @@
 #include "platform/cad/DxfReader.h"
 
 #include "platform/cad/CadDrawing.h"
+#include "platform/core/TextReplace.h"
 #include "platform/ini/Cp1251.h"
 
 #include <dxflib/dl_creationadapter.h>
@@ -47,15 +48,8 @@ QString Str(const std::string& s)
     if (!t.contains(QLatin1String("\\U+")))
         return t;
     static const QRegularExpression esc(QStringLiteral("\\\\U\\+([0-9A-Fa-f]{4})"));
-    QString out;
-    qsizetype at = 0;
-    for (auto it = esc.globalMatch(t); it.hasNext();) {
-        const auto m = it.next();
-        out += t.mid(at, m.capturedStart() - at);
-        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
-        at = m.capturedEnd();
-    }
-    return out + t.mid(at);
+    return ReplaceMatches(t, esc,
+        [](const QRegularExpressionMatch& m) { return QString(QChar(char16_t(m.captured(1).toUShort(nullptr, 16)))); });
 }
 
 // The sweep from a to b (radians) counter-clockwise, at most a full turn; not a number when

@@ -1,6 +1,7 @@
 #include "platform/core/LocaleMessage.h"
 
 #include "platform/core/LocaleNumber.h"
+#include "platform/core/TextReplace.h"
 
 #include <QRegularExpression>
 
@@ -11,14 +12,6 @@ QString LocaliseDecimalPoints(const QString& text)
         return text;
     // Digits, a point, digits, with no further digit, point or comma on either side.
     static const QRegularExpression number(QStringLiteral("(?<![\\d.,])(\\d+)\\.(\\d+)(?![\\d]|[.,]\\d)"));
-    QString out;
-    qsizetype last = 0;
-    for (auto it = number.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        out += m.captured(1) + sep + m.captured(2);
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    return out;
+    return ReplaceMatches(
+        text, number, [&](const QRegularExpressionMatch& m) { return m.captured(1) + sep + m.captured(2); });
 }

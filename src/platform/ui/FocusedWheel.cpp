@@ -1,5 +1,7 @@
 #include "platform/ui/FocusedWheel.h"
 
+#include "platform/ui/AppFilter.h"
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -163,9 +165,5 @@ private:
 
 void KeepWheelForFocusedValues(QApplication& app)
 {
-    static TFocusedWheel* rule = nullptr;
-    if (rule)
-        return;
-    rule = new TFocusedWheel(&app);
-    app.installEventFilter(rule);
+    InstallAppFilterOnce<TFocusedWheel>(app);
 }

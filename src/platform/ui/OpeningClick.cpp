@@ -1,5 +1,7 @@
 #include "platform/ui/OpeningClick.h"
 
+#include "platform/ui/AppFilter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -97,9 +99,5 @@ private:
 
 void KeepOpeningClickOutOfNewWindows(QApplication& app)
 {
-    static TOpeningClick* rule = nullptr;
-    if (rule)
-        return;
-    rule = new TOpeningClick(&app);
-    app.installEventFilter(rule);
+    InstallAppFilterOnce<TOpeningClick>(app);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/ProgramLook.h"
 
+#include "platform/ui/AppFilter.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -110,11 +112,7 @@ public:
 
 void KeepCaptionsWhole(QApplication& app)
 {
-    static TCaptionKeeper* keeper = nullptr;
-    if (keeper)
-        return;
-    keeper = new TCaptionKeeper(&app);
-    app.installEventFilter(keeper);
+    InstallAppFilterOnce<TCaptionKeeper>(app);
 }
 
 void ApplyProgramLook(QApplication& app)

@@ -189,13 +189,13 @@ void TCadPrim::SetArc(QPointF c, double rx, double ry, double rot, double a, dou
     Closed = std::abs(ArcSweep) >= 2 * M_PI;
 }
 
-QPolygonF TCadPrim::Outline(int steps) const
+QPolygonF TCadPrim::Outline() const
 {
     if (Kind != pkArc || Points.size() < 3)
         return Points;
     QPolygonF out;
-    AppendArcPoints(out, Points[0], Points[1] - Points[0], Points[2] - Points[0], ArcStart, ArcSweep,
-        steps > 0 ? steps : ArcSteps(ArcSweep));
+    AppendArcPoints(
+        out, Points[0], Points[1] - Points[0], Points[2] - Points[0], ArcStart, ArcSweep, ArcSteps(ArcSweep));
     return out;
 }
 
@@ -450,8 +450,7 @@ void TCadDrawing::Draw(QPainter& p, const TCadExtents& Source, const QRectF& Des
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             // As many steps as keep each chord within a quarter of a pixel of the curve.
-            const QPolygonF frame = toPix.map(pr.Points);
-            const QPointF c = frame[0], u = frame[1] - c, v = frame[2] - c;
+            const QPointF c = toPix.map(pr.Points[0]), u = toPix.map(pr.Points[1]) - c, v = toPix.map(pr.Points[2]) - c;
             const double r = std::max(std::hypot(u.x(), u.y()), std::hypot(v.x(), v.y()));
             const double chord = r > 0.25 ? 2 * std::acos(std::max(-1.0, 1 - 0.25 / r)) : M_PI / 2;
             const int steps = std::clamp(int(std::ceil(std::abs(pr.ArcSweep) / chord)), 4, 1440);

@@ -73,9 +73,8 @@ struct TCadPrim
     // Makes this an arc around c with radii rx and ry, the axes turned by rot (radians), from
     // angle a through sweep; closed when it is a whole turn.
     void SetArc(QPointF c, double rx, double ry, double rot, double a, double sweep);
-    // The points a line or an arc is drawn through (an arc in steps of about 5 degrees, or
-    // in steps steps when given).
-    QPolygonF Outline(int steps = 0) const;
+    // The points a line or an arc is drawn through (an arc in steps of about 5 degrees).
+    QPolygonF Outline() const;
 };
 
 // A drawing that a reader refuses part way: what it is past, in words for the user.

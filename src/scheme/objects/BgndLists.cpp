@@ -38,10 +38,10 @@ constexpr TLayerKind kLayerKinds[] = {
     {"Надписи", 10, TBgndObj::bkCaption},
 };
 
-// The caption of an outline: the first text of the same layer standing inside it.
-QString CaptionInside(const TCadDrawing& d, const TCadPrim& outline)
+// The caption of an outline (shape, its points): the first text of the same layer standing
+// inside it.
+QString CaptionInside(const TCadDrawing& d, const TCadPrim& outline, const QPolygonF& shape)
 {
-    const QPolygonF shape = outline.Outline();
     for (int i : d.PrimsIn(outline.Box)) {
         const TCadPrim& t = d.Prims[size_t(i)];
         if (t.Kind == TCadPrim::pkText && t.Layer == outline.Layer && !t.Points.isEmpty() &&
@@ -104,7 +104,7 @@ void FillFromDrawing()
         obj->LoadArray(pts);
         obj->boId = boId;
         obj->MUID = p.XData.isEmpty() ? QStringLiteral("0") : p.XData;
-        obj->SetCap(tip == TBgndObj::bkBuilding ? CaptionInside(*d, p)
+        obj->SetCap(tip == TBgndObj::bkBuilding ? CaptionInside(*d, p, outline)
                 : tip == TBgndObj::bkCaption    ? CaptionOn(*d, p)
                                                 : QString());
         AddUnderlayObject(list, obj);

@@ -361,7 +361,6 @@ TEST(DxfArcs, ArcsThroughTurnedScaledAndMirroredBlocksKeepTheirCurve)
                     return true;
         return false;
     };
-    constexpr int kSamples = 720;
     for (size_t i = 0; i < d.Prims.size(); ++i) {
         const auto& r = refs[i / 2];
         const bool isArc = i % 2 == 0;
@@ -376,13 +375,20 @@ TEST(DxfArcs, ArcsThroughTurnedScaledAndMirroredBlocksKeepTheirCurve)
         const TCadPrim& p = d.Prims[i];
         ASSERT_EQ(p.Kind, TCadPrim::pkArc) << i;
         EXPECT_FALSE(p.Closed) << i;
-        const QPolygonF outline = p.Outline(kSamples);
-        ASSERT_EQ(outline.size(), kSamples + 1) << i;
+        // Its outline in steps of about 5 degrees, each point on the curve.
+        const QPolygonF outline = p.Outline();
+        const int steps = int(outline.size()) - 1;
+        EXPECT_EQ(steps, isArc ? 18 : 36) << i;
+        for (int s = 0; s <= steps; ++s) {
+            const QPointF q = expected(sweep * s / steps);
+            EXPECT_NEAR(outline[s].x(), q.x(), 1e-9) << i << " at " << s;
+            EXPECT_NEAR(outline[s].y(), q.y(), 1e-9) << i << " at " << s;
+        }
+        // The curve itself, sampled finely: inside the box, touching its sides, painted along.
+        constexpr int kSamples = 720;
         double l = 1e300, rr = -1e300, b = 1e300, t = -1e300;
         for (int s = 0; s <= kSamples; ++s) {
             const QPointF q = expected(sweep * s / kSamples);
-            EXPECT_NEAR(outline[s].x(), q.x(), 1e-9) << i << " at " << s;
-            EXPECT_NEAR(outline[s].y(), q.y(), 1e-9) << i << " at " << s;
             l = std::min(l, q.x());
             rr = std::max(rr, q.x());
             b = std::min(b, q.y());

@@ -9,7 +9,6 @@
 #include "ResultTablesFixture.h"
 
 #include "accidents/UchDamForm.h"
-#include "calc/launch/CalcCalls.h"
 #include "losses/CalcTeploPoteriForm.h"
 #include "losses/SvPoteriForm.h"
 #include "platform/grid/XSGridPro.h"
@@ -308,14 +307,7 @@ TEST_F(CaptionsWholeTest, TheColdWaterAndWastewaterTables)
     TMainCForm* f = ShowClient();
     ASSERT_NE(f, nullptr);
     ParamSet.WindMonitors.Res = 0;
-    f->NetworksCB->setCurrentIndex(f->NetworksCB->findData(3));
-    f->NetworksCBChange();
-    ASSERT_EQ(ActiveNetwork.Base, 2);
-    f->SetActiveIstok(0, obPNS);
-    ASSERT_GT(ActiveIstok.Id, 0);
-    f->UpdateActions();
-    int source = ActiveIstok.Id, network = 3, mode = 1;
-    ASSERT_EQ(CalcCalls::DoRaschetHVS(*Dm->SConnection1, source, network, mode), 0);
+    ASSERT_NO_FATAL_FAILURE(RunColdWater(f));
     ASSERT_TRUE(fServer.Sql(QStringLiteral("UPDATE calc_pipes SET NaporPK = 159.34 WHERE IdElem IN (SELECT IdElem "
                                            "FROM calc_pipes ORDER BY IdElem LIMIT 3)")));
     EveryResultWindow(
